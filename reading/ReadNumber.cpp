@@ -47,11 +47,33 @@ std::u16string_view TrimControl(std::u16string_view s)
     return s;
 }
 
+// An entry cut into the texts that the reading shows: views into the table and the star texts.
+struct TCut {
+    std::u16string_view Nature, Verse1, Verse2, Stars;
+};
+
+TCut CutEntry(int index)
+{
+    const std::u16string_view entry = NumerologyTable[index];
+    const std::size_t space = entry.find(u' ');
+    const std::u16string_view nature = TrimControl(entry.substr(space == entry.npos ? 0 : space, 4));
+    return {nature, entry.substr(0, 9), entry.substr(10, 9), StarText(nature, index)};
+}
+
+// The table never changes, so each index is cut once, on the first reading.
+const std::array<TCut, 80> &CutEntries()
+{
+    static const std::array<TCut, 80> cuts = [] {
+        std::array<TCut, 80> all{};
+        for (int index = 1; index < 80; ++index) all[static_cast<std::size_t>(index)] = CutEntry(index);
+        return all;
+    }();
+    return cuts;
+}
+
 TReadingOutcome Message(std::string_view text)
 {
-    TReadingOutcome outcome;
-    outcome.Message = text;
-    return outcome;
+    return TReadingOutcome{std::string(text), {}, {}, {}, {}, {}};
 }
 
 } // namespace
@@ -87,7 +109,7 @@ int ReadingIndex(int n) noexcept
     const long double fraction = quotient - std::trunc(quotient);
     const long double product = fraction * 80.0L;
     const double stored = static_cast<double>(product);
-    return static_cast<int>(std::nearbyint(stored));
+    return static_cast<int>(std::lrint(stored));
 }
 
 TReadingOutcome ReadNumber(std::string_view typed)
@@ -100,15 +122,7 @@ TReadingOutcome ReadNumber(std::string_view typed)
     const int index = ReadingIndex(lastFour);
     if (index == 0) return Message(ReadingMessages::IndexZero);
 
-    const std::u16string_view entry = NumerologyTable[index];
-    const std::size_t space = entry.find(u' ');
-    const std::u16string_view nature = TrimControl(entry.substr(space == entry.npos ? 0 : space, 4));
-
-    TReadingOutcome outcome;
-    outcome.Number = typed;
-    outcome.Nature = nature;
-    outcome.Verse1 = entry.substr(0, 9);
-    outcome.Verse2 = entry.substr(10, 9);
-    outcome.Stars = StarText(nature, index);
-    return outcome;
+    const TCut &cut = CutEntries()[static_cast<std::size_t>(index)];
+    return TReadingOutcome{std::string(), std::string(typed), std::u16string(cut.Nature), std::u16string(cut.Verse1),
+                           std::u16string(cut.Verse2), std::u16string(cut.Stars)};
 }
