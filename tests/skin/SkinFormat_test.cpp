@@ -1,0 +1,196 @@
+// The skin data format and its stream: the default skin, values landing in place, and every way
+// in which a stream can fail to be read.
+#include "platform/skin/SkinFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string DefaultSkinText() {
+    std::ifstream in(HAOMA_DEFAULT_SKIN, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The default skin with the first line starting with `from` replaced by `to` (or removed).
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+    const std::size_t at = text.find("\n" + std::string(from));
+    EXPECT_NE(at, std::string::npos) << from;
+    const std::size_t end = text.find('\n', at + 1);
+    text.replace(at + 1, end - at, to.empty() ? std::string() : std::string(to) + "\n");
+    return text;
+}
+
+std::string Insert(std::string text, std::string_view after, std::string_view line) {
+    const std::size_t at = text.find("\n" + std::string(after));
+    EXPECT_NE(at, std::string::npos) << after;
+    const std::size_t end = text.find('\n', at + 1);
+    text.insert(end + 1, std::string(line) + "\n");
+    return text;
+}
+
+TEST(SkinFormat, DefaultSkinReadsFromItsStream) {
+    const std::string text = DefaultSkinText();
+    ASSERT_FALSE(text.empty());
+    std::string error;
+    const auto skin = ReadSkinStream(MakeSkinStream(text), &error);
+    ASSERT_TRUE(skin) << error;
+    EXPECT_GT(skin->CaptionHeight, 0);
+    EXPECT_GT(skin->BorderWidth, 0);
+}
+
+TEST(SkinFormat, StreamIsLittleEndianLengthThenData) {
+    const std::string data(300, 'x');
+    const auto stream = MakeSkinStream(data);
+    ASSERT_EQ(stream.size(), 304u);
+    EXPECT_EQ(stream[0], 0x2C);
+    EXPECT_EQ(stream[1], 0x01);
+    EXPECT_EQ(stream[2], 0);
+    EXPECT_EQ(stream[3], 0);
+    EXPECT_EQ(std::string(stream.begin() + 4, stream.end()), data);
+}
+
+struct TValueCase {
+    std::string_view Line; // the line replaced, by its start
+    std::string_view NewLine;
+    bool (*Check)(const TSkin &);
+};
+
+class SkinValues : public testing::TestWithParam<TValueCase> {};
+
+TEST_P(SkinValues, LandInTheirField) {
+    const auto &c = GetParam();
+    std::string error;
+    const auto skin = ParseSkin(Replace(DefaultSkinText(), c.Line, c.NewLine), &error);
+    ASSERT_TRUE(skin) << error;
+    EXPECT_TRUE(c.Check(*skin)) << c.NewLine;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skin, SkinValues,
+    testing::Values(
+        TValueCase{"border =", "border = 5", [](const TSkin &s) { return s.BorderWidth == 5; }},
+        TValueCase{"height =", "  height=40  ",
+                   [](const TSkin &s) { return s.CaptionHeight == 40; }},
+        TValueCase{"outer =", "outer = #0a0B0c",
+                   [](const TSkin &s) {
+                       return s.BorderOuter == TSkinColour{10, 11, 12};
+                   }},
+        TValueCase{"focus.border =", "focus.border = #FF0000",
+                   // [edit] comes before [button]: the first focus.border is the edit field's
+                   [](const TSkin &s) {
+                       return s.EditFocusBorder == TSkinColour{255, 0, 0} &&
+                              !(s.ButtonFocusBorder == TSkinColour{255, 0, 0});
+                   }},
+        TValueCase{"separator =", "separator = #010203", [](const TSkin &s) {
+                       return s.MenuSeparator == TSkinColour{1, 2, 3};
+                   }}));
+
+TEST(SkinFormat, AcceptsCrLfLineEnds) {
+    std::string text = DefaultSkinText(), crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    std::string error;
+    EXPECT_TRUE(ParseSkin(crlf, &error)) << error;
+}
+
+struct TBadStream {
+    const char *Name;
+    std::vector<std::uint8_t> Stream;
+    std::string_view Why; // part of the error text
+};
+
+std::vector<std::uint8_t> WithLength(std::uint32_t length, std::string_view data) {
+    auto stream = MakeSkinStream(data);
+    stream[0] = static_cast<std::uint8_t>(length);
+    stream[1] = static_cast<std::uint8_t>(length >> 8);
+    stream[2] = static_cast<std::uint8_t>(length >> 16);
+    stream[3] = static_cast<std::uint8_t>(length >> 24);
+    return stream;
+}
+
+std::vector<TBadStream> BadStreams() {
+    const std::string good = DefaultSkinText();
+    const auto n = static_cast<std::uint32_t>(good.size());
+    return {
+        {"Empty", {}, "shorter than its length"},
+        {"ThreeBytes", {1, 0, 0}, "shorter than its length"},
+        {"LengthOnly", {0, 0, 0, 0}, "empty"},
+        {"LengthTooLarge", WithLength(n + 1, good), "length field"},
+        {"LengthTooSmall", WithLength(n - 1, good), "length field"},
+        {"LengthBigEndian", WithLength(__builtin_bswap32(n), good), "length field"},
+        {"Truncated", WithLength(n, good.substr(0, good.size() / 2)), "length field"},
+        {"TruncatedAtALineWithFixedLength",
+         MakeSkinStream(good.substr(0, good.rfind('\n', n / 2) + 1)), "missing"},
+        {"TooLong", MakeSkinStream(good + std::string(MaxSkinDataSize, ' ')), "too long"},
+        {"NotUtf8", MakeSkinStream(good + "; \xC3\x28\n"), "UTF-8"},
+        {"OverlongUtf8", MakeSkinStream(good + "; \xC0\xAF\n"), "UTF-8"},
+        {"Surrogate", MakeSkinStream(good + "; \xED\xA0\x80\n"), "UTF-8"},
+        {"NulByte", MakeSkinStream(good + std::string("; \0\n", 4)), "UTF-8"},
+        {"BinaryGarbage", MakeSkinStream("\x89PNG\r\n\x1A\n\xFF\xFE"), "UTF-8"},
+        {"WrongMagic", MakeSkinStream("HaomaSkin 2" + good.substr(good.find('\n'))), "first line"},
+        {"NoMagic", MakeSkinStream(good.substr(good.find('\n') + 1)), "first line"},
+        {"StrayCarriageReturn", MakeSkinStream(Replace(good, "border =", "border = 3\r3")),
+         "carriage"},
+        {"MissingKey", MakeSkinStream(Replace(good, "close.pressed =", "")),
+         "missing [caption] close.pressed"},
+        {"DuplicateKey", MakeSkinStream(Insert(good, "text = ", "text = #000000")), "twice"},
+        {"UnknownKey", MakeSkinStream(Insert(good, "border =", "shadow = #000000")), "unknown key"},
+        {"KeyOfAnotherSection", MakeSkinStream(Insert(good, "border =", "radius = 2")),
+         "unknown key"},
+        {"KeyBeforeAnySection", MakeSkinStream(Insert(good, "; 朱砂", "border = 3")),
+         "unknown key"},
+        {"UnknownSection", MakeSkinStream(Insert(good, "[panel]", "[toolbar]")), "unknown section"},
+        {"UnclosedSection", MakeSkinStream(Replace(good, "[panel]", "[panel")), "unclosed"},
+        {"NoEquals", MakeSkinStream(Replace(good, "border =", "border 3")), "key = value"},
+        {"ShortColour", MakeSkinStream(Replace(good, "outer =", "outer = #12345")), "#RRGGBB"},
+        {"ColourWithoutHash", MakeSkinStream(Replace(good, "outer =", "outer = 123456")),
+         "#RRGGBB"},
+        {"ColourNotHex", MakeSkinStream(Replace(good, "outer =", "outer = #12G456")), "#RRGGBB"},
+        {"EmptyValue", MakeSkinStream(Replace(good, "outer =", "outer =")), "#RRGGBB"},
+        {"NumberTooSmall", MakeSkinStream(Replace(good, "border =", "border = 0")),
+         "number from 1 to 8"},
+        {"NumberTooLarge", MakeSkinStream(Replace(good, "height =", "height = 49")),
+         "number from 16 to 48"},
+        {"NegativeNumber", MakeSkinStream(Replace(good, "border =", "border = -3")), "number"},
+        {"NumberWithJunk", MakeSkinStream(Replace(good, "border =", "border = 3px")), "number"},
+        {"HugeNumber", MakeSkinStream(Replace(good, "border =", "border = 99999999999")), "number"},
+    };
+}
+
+class BadSkinStreams : public testing::TestWithParam<TBadStream> {};
+
+TEST_P(BadSkinStreams, AreNotReadAndSayWhy) {
+    std::string error;
+    EXPECT_FALSE(ReadSkinStream(GetParam().Stream, &error));
+    EXPECT_NE(error.find(GetParam().Why), std::string::npos) << "error was: " << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Skin, BadSkinStreams, testing::ValuesIn(BadStreams()),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST(SkinFormat, EveryKeyOfTheDefaultSkinIsRequired) {
+    // Removing any one key line of the default skin makes it unreadable.
+    const std::string text = DefaultSkinText();
+    std::size_t keys = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view line(text.data() + at, end - at);
+        if (line.find('=') != std::string_view::npos && line.front() != ';') {
+            ++keys;
+            std::string without = text;
+            without.erase(at, end - at + 1);
+            EXPECT_FALSE(ParseSkin(without)) << "still read without: " << line;
+        }
+        at = end + 1;
+    }
+    EXPECT_GT(keys, 40u);
+}
+
+} // namespace
