@@ -1,0 +1,36 @@
+// The skin's look of controls and menus as Qt style sheets, made from a read skin.
+#pragma once
+
+#include "SkinFormat.h"
+#include "SkinSettings.h"
+
+#include <QColor>
+#include <QString>
+
+class QMenu;
+class QWidget;
+
+/// The dynamic property that marks a widget restyled by the skin; its value names the look
+/// ("window", "edit", "button", "group", "panel").
+inline constexpr char SkinKindProperty[] = "skinKind";
+
+QColor ToQColor(TSkinColour colour);
+
+/// The style sheet for a control of `kind`, or empty when the skin has no look for that kind.
+/// The rules select the widget by SkinKindProperty, so they never reach its children.
+QString ControlStyleSheet(const TSkin &skin, TSkinControl kind);
+/// The look's name that ControlStyleSheet's rules select (the value of SkinKindProperty).
+QString SkinLookName(TSkinControl kind);
+
+/// The client area's background.
+QString BackgroundStyleSheet(const TSkin &skin);
+/// Context menus.
+QString MenuStyleSheet(const TSkin &skin);
+
+/// Gives `widget` the look of `kind`: marks it and sets its style sheet. Returns false, and
+/// leaves the widget alone, when the skin has no look for that kind.
+bool ApplyControlLook(QWidget *widget, const TSkin &skin, TSkinControl kind);
+/// Gives a client area the skin's background; its labels draw over it.
+void ApplyBackground(QWidget *client, const TSkin &skin);
+/// Gives a popup menu the skin's look.
+void ApplyMenuLook(QMenu *menu, const TSkin &skin);
