@@ -14,8 +14,7 @@ namespace {
 constexpr int IconSize = 16;
 constexpr int TextGap = 5;
 
-QLinearGradient Vertical(QRect r, TSkinColour top, TSkinColour bottom)
-{
+QLinearGradient Vertical(QRect r, TSkinColour top, TSkinColour bottom) {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, ToQColor(top));
     g.setColorAt(1, ToQColor(bottom));
@@ -25,23 +24,21 @@ QLinearGradient Vertical(QRect r, TSkinColour top, TSkinColour bottom)
 } // namespace
 
 TSkinCaptionButton::TSkinCaptionButton(TKind kind, const TSkin &skin, QWidget *parent)
-    : QAbstractButton(parent), FKind(kind), FSkin(skin)
-{
+    : QAbstractButton(parent), FKind(kind), FSkin(skin) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover); // repaint on entering and leaving
 }
 
-QSize TSkinCaptionButton::sizeHint() const
-{
+QSize TSkinCaptionButton::sizeHint() const {
     return QSize(FSkin.CaptionHeight + 4, FSkin.CaptionHeight - 6);
 }
 
-void TSkinCaptionButton::paintEvent(QPaintEvent *)
-{
+void TSkinCaptionButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const bool close = FKind == Close;
     if (isDown())
-        p.fillRect(rect(), ToQColor(close ? FSkin.CaptionClosePressed : FSkin.CaptionButtonPressed));
+        p.fillRect(rect(),
+                   ToQColor(close ? FSkin.CaptionClosePressed : FSkin.CaptionButtonPressed));
     else if (underMouse())
         p.fillRect(rect(), ToQColor(close ? FSkin.CaptionCloseHover : FSkin.CaptionButtonHover));
 
@@ -53,23 +50,26 @@ void TSkinCaptionButton::paintEvent(QPaintEvent *)
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
     switch (FKind) {
-    case Minimize: p.fillRect(g.left(), g.bottom() - 1, s, 2, pen.color()); break;
+    case Minimize:
+        p.fillRect(g.left(), g.bottom() - 1, s, 2, pen.color());
+        break;
     case Maximize:
         p.drawRect(g.adjusted(0, 0, -1, -1));
         p.fillRect(g.left(), g.top(), s, 2, pen.color());
         break;
     case Close:
         p.setRenderHint(QPainter::Antialiasing);
-        p.drawLine(QPointF(g.left() + 0.5, g.top() + 0.5), QPointF(g.right() + 0.5, g.bottom() + 0.5));
-        p.drawLine(QPointF(g.right() + 0.5, g.top() + 0.5), QPointF(g.left() + 0.5, g.bottom() + 0.5));
+        p.drawLine(QPointF(g.left() + 0.5, g.top() + 0.5),
+                   QPointF(g.right() + 0.5, g.bottom() + 0.5));
+        p.drawLine(QPointF(g.right() + 0.5, g.top() + 0.5),
+                   QPointF(g.left() + 0.5, g.bottom() + 0.5));
         break;
     }
 }
 
 TSkinCaption::TSkinCaption(QWidget *window, const TSkin &skin, TFrameButtons buttons,
                            bool buttonHints, QWidget *parent)
-    : QWidget(parent), FWindow(window), FSkin(skin), FButtons(buttons)
-{
+    : QWidget(parent), FWindow(window), FSkin(skin), FButtons(buttons) {
     setFocusPolicy(Qt::NoFocus);
     auto make = [&](TSkinCaptionButton::TKind kind, const QString &hint) {
         auto *button = new TSkinCaptionButton(kind, FSkin, this);
@@ -92,18 +92,19 @@ TSkinCaption::TSkinCaption(QWidget *window, const TSkin &skin, TFrameButtons but
     }
 }
 
-TSkinCaptionButton *TSkinCaption::Button(TSkinCaptionButton::TKind kind) const
-{
+TSkinCaptionButton *TSkinCaption::Button(TSkinCaptionButton::TKind kind) const {
     switch (kind) {
-    case TSkinCaptionButton::Minimize: return FMinimize;
-    case TSkinCaptionButton::Maximize: return FMaximize;
-    case TSkinCaptionButton::Close: return FClose;
+    case TSkinCaptionButton::Minimize:
+        return FMinimize;
+    case TSkinCaptionButton::Maximize:
+        return FMaximize;
+    case TSkinCaptionButton::Close:
+        return FClose;
     }
     return nullptr;
 }
 
-void TSkinCaption::LayOutButtons()
-{
+void TSkinCaption::LayOutButtons() {
     int right = width() - 1;
     for (TSkinCaptionButton *b : {FClose, FMaximize, FMinimize}) {
         if (!b) continue;
@@ -114,16 +115,16 @@ void TSkinCaption::LayOutButtons()
     }
 }
 
-void TSkinCaption::resizeEvent(QResizeEvent *) { LayOutButtons(); }
+void TSkinCaption::resizeEvent(QResizeEvent *) {
+    LayOutButtons();
+}
 
-void TSkinCaption::changeEvent(QEvent *event)
-{
+void TSkinCaption::changeEvent(QEvent *event) {
     if (event->type() == QEvent::ActivationChange) update();
     QWidget::changeEvent(event);
 }
 
-void TSkinCaption::paintEvent(QPaintEvent *)
-{
+void TSkinCaption::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const bool active = FWindow->isActiveWindow();
     p.fillRect(rect(), Vertical(rect(), active ? FSkin.CaptionTop : FSkin.CaptionInactiveTop,
@@ -141,12 +142,12 @@ void TSkinCaption::paintEvent(QPaintEvent *)
     const QRect textRect(x, 0, right - x - TextGap, height());
     p.setFont(FWindow->font());
     p.setPen(ToQColor(active ? FSkin.CaptionText : FSkin.CaptionInactiveText));
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(FWindow->windowTitle(), Qt::ElideRight, textRect.width()));
+    p.drawText(
+        textRect, Qt::AlignLeft | Qt::AlignVCenter,
+        p.fontMetrics().elidedText(FWindow->windowTitle(), Qt::ElideRight, textRect.width()));
 }
 
-void TSkinCaption::mousePressEvent(QMouseEvent *event)
-{
+void TSkinCaption::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::RightButton) {
         ShowWindowMenu(event->globalPosition().toPoint());
         return;
@@ -159,29 +160,29 @@ void TSkinCaption::mousePressEvent(QMouseEvent *event)
     FDragOffset = event->globalPosition().toPoint() - FWindow->frameGeometry().topLeft();
 }
 
-void TSkinCaption::mouseMoveEvent(QMouseEvent *event)
-{
+void TSkinCaption::mouseMoveEvent(QMouseEvent *event) {
     if (FDragging && (event->buttons() & Qt::LeftButton))
         FWindow->move(event->globalPosition().toPoint() - FDragOffset);
 }
 
-void TSkinCaption::mouseReleaseEvent(QMouseEvent *event)
-{
+void TSkinCaption::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) FDragging = false;
 }
 
-QMenu *TSkinCaption::ShowWindowMenu(QPoint globalPos)
-{
+QMenu *TSkinCaption::ShowWindowMenu(QPoint globalPos) {
     // No parent: the window menu keeps the system's look, untouched by the window's style sheets.
     auto *menu = new QMenu;
+    if (FWindowMenuSkinned) ApplyMenuLook(menu, FSkin);
     menu->setObjectName(QStringLiteral("skin_window_menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool minimized = FWindow->isMinimized();
     QAction *restore = menu->addAction(QStringLiteral("还原(&R)"), FWindow, &QWidget::showNormal);
     restore->setEnabled(minimized || FWindow->isMaximized());
-    QAction *minimize = menu->addAction(QStringLiteral("最小化(&N)"), FWindow, &QWidget::showMinimized);
+    QAction *minimize =
+        menu->addAction(QStringLiteral("最小化(&N)"), FWindow, &QWidget::showMinimized);
     minimize->setEnabled(FButtons.Minimize && !minimized);
-    QAction *maximize = menu->addAction(QStringLiteral("最大化(&X)"), FWindow, &QWidget::showMaximized);
+    QAction *maximize =
+        menu->addAction(QStringLiteral("最大化(&X)"), FWindow, &QWidget::showMaximized);
     maximize->setEnabled(FButtons.Maximize && !FWindow->isMaximized());
     menu->addSeparator();
     QAction *close = menu->addAction(QStringLiteral("关闭(&C)"), FWindow, &QWidget::close);
@@ -192,8 +193,7 @@ QMenu *TSkinCaption::ShowWindowMenu(QPoint globalPos)
 }
 
 TSkinFrame::TSkinFrame(QWidget *window, const TSkin &skin, TFrameButtons buttons, bool buttonHints)
-    : QWidget(window), FWindow(window), FSkin(skin)
-{
+    : QWidget(window), FWindow(window), FSkin(skin) {
     setObjectName(QStringLiteral("skin_frame"));
     setFocusPolicy(Qt::NoFocus);
     FCaption = new TSkinCaption(window, FSkin, buttons, buttonHints, this);
@@ -204,36 +204,37 @@ TSkinFrame::TSkinFrame(QWidget *window, const TSkin &skin, TFrameButtons buttons
     show();
 }
 
-QMargins TSkinFrame::MarginsFor(const TSkin &skin)
-{
+QMargins TSkinFrame::MarginsFor(const TSkin &skin) {
     return QMargins(skin.BorderWidth, skin.BorderWidth + skin.CaptionHeight, skin.BorderWidth,
                     skin.BorderWidth);
 }
 
-void TSkinFrame::FollowWindow()
-{
+void TSkinFrame::FollowWindow() {
     setGeometry(FWindow->rect());
     const int b = FSkin.BorderWidth;
     // The caption's last row is the inner line above the client area.
     FCaption->setGeometry(b, b, width() - 2 * b, FSkin.CaptionHeight - 1);
 }
 
-bool TSkinFrame::eventFilter(QObject *watched, QEvent *event)
-{
+bool TSkinFrame::eventFilter(QObject *watched, QEvent *event) {
     if (watched == FWindow) {
         switch (event->type()) {
-        case QEvent::Resize: FollowWindow(); break;
+        case QEvent::Resize:
+            FollowWindow();
+            break;
         case QEvent::WindowTitleChange:
         case QEvent::WindowIconChange:
-        case QEvent::FontChange: FCaption->update(); break;
-        default: break;
+        case QEvent::FontChange:
+            FCaption->update();
+            break;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TSkinFrame::paintEvent(QPaintEvent *)
-{
+void TSkinFrame::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), ToQColor(FSkin.BorderOuter));
     const QRect client = rect().marginsRemoved(Margins());

@@ -43,6 +43,8 @@ public:
     /// Opens the window menu at `globalPos`, in the system's look, and returns it (it deletes
     /// itself when closed).
     QMenu *ShowWindowMenu(QPoint globalPos);
+    /// The window menu takes the skin's menu look (xcSystemMenu) instead of the system's.
+    void SetWindowMenuSkinned(bool skinned) { FWindowMenuSkinned = skinned; }
     /// Tests drive the dragging by mouse deltas, which the system's move takes over elsewhere.
     void SetSystemMoveAllowed(bool allowed) { FSystemMove = allowed; }
 
@@ -60,6 +62,7 @@ private:
     const TSkin &FSkin;
     TFrameButtons FButtons;
     TSkinCaptionButton *FMinimize = nullptr, *FMaximize = nullptr, *FClose = nullptr;
+    bool FWindowMenuSkinned = false;
     bool FSystemMove = true;
     bool FDragging = false;
     QPoint FDragOffset; // the press point's distance from the window's top-left corner

@@ -1,0 +1,261 @@
+// The skin component: its published settings, reading the skin, the application-wide hook and
+// skinning one window (frame, background, controls).
+#include "SkinData.h"
+
+#include "SkinFrame.h"
+#include "SkinStyle.h"
+
+#include "platform/classlib/Controls.h"
+#include "platform/classlib/FormModel.h"
+#include "platform/classlib/FormReader.h"
+#include "platform/classlib/Forms.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QMenu>
+#include <QWindow>
+
+namespace {
+
+TSkinData *ApplicationSkinData = nullptr;
+
+template <typename TBits, typename TFromName>
+TBits ReadSet(const TFormValue &value, TFormReader &reader, TFromName fromName, const char *what) {
+    TBits bits;
+    for (const std::string &name : value.AsSet()) {
+        const auto item = fromName(name);
+        if (!item) reader.Fail(value.Line(), "unknown " + std::string(what) + " '" + name + "'");
+        bits.set(*item);
+    }
+    return bits;
+}
+
+// The nearest control at or above widget; null if none.
+TControl *ControlOf(QWidget *widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (auto *control = dynamic_cast<TControl *>(widget)) return control;
+    return nullptr;
+}
+
+} // namespace
+
+/// Watches the program's top-level windows and popup menus on the UI thread for one component.
+class TSkinHook : public QObject {
+public:
+    explicit TSkinHook(TSkinData &skin) : FSkin(skin) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+                if (auto *form = dynamic_cast<TForm *>(widget)) FSkin.SkinForm(form);
+            break;
+        case QEvent::Polish:
+            // A menu is polished before it lays out its items, so the look is in place in time.
+            if (auto *menu = qobject_cast<QMenu *>(watched)) FSkin.SkinMenu(menu);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    TSkinData &FSkin;
+};
+
+namespace {
+const bool SkinClassesRegistered = (RegisterSkinClasses(), true);
+}
+
+void RegisterSkinClasses() {
+    RegisterComponentClass<TSkinData>("TSkinData");
+}
+
+TSkinData::TSkinData(TComponent *owner) : TComponent(owner) {}
+
+TSkinData::~TSkinData() {
+    if (ApplicationSkinData == this) ApplicationSkinData = nullptr;
+}
+
+TSkinData *TSkinData::ApplicationSkin() {
+    return ApplicationSkinData;
+}
+
+void TSkinData::SetActive(bool active) {
+    FActive = active;
+    UpdateHook();
+}
+
+void TSkinData::SetSkin(std::optional<TSkin> skin) {
+    FSkin = std::move(skin);
+    if (!FSkin) {
+        // The program keeps the system's look; nothing is reported.
+        FActive = false;
+        UpdateHook();
+        return;
+    }
+    UpdateHook();
+    OnSkinChanged(this);
+}
+
+void TSkinData::LoadFromStream(std::span<const std::uint8_t> stream) {
+    FSkinStream.assign(stream.begin(), stream.end());
+    SetSkin(ReadSkinStream(stream));
+}
+
+void TSkinData::LoadFromFile(const std::string &path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > qint64(MaxSkinDataSize)) {
+        SetSkin(std::nullopt);
+        return;
+    }
+    const QByteArray data = file.readAll();
+    SetSkin(ParseSkin(std::string_view(data.constData(), std::size_t(data.size()))));
+}
+
+bool TSkinData::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    if (name == "Active") {
+        SetActive(value.AsBool());
+    } else if (name == "SkinFormtype") {
+        const auto type = SkinFormTypeFromName(value.AsIdent());
+        if (!type) reader.Fail(value.Line(), "unknown SkinFormtype '" + value.AsIdent() + "'");
+        FSkinFormtype = *type;
+    } else if (name == "SkinControls") {
+        FSkinControls = ReadSet<TSkinControls>(value, reader, SkinControlFromName, "skin control");
+    } else if (name == "DisableTag") {
+        FDisableTag = value.AsInt();
+    } else if (name == "Options") {
+        FOptions = ReadSet<TSkinOptions>(value, reader, SkinOptionFromName, "skin option");
+    } else if (name == "Skin3rd.Strings") {
+        std::vector<std::string> rows;
+        for (const TFormValue &row : value.AsList())
+            rows.push_back(row.AsString());
+        FSkin3rd = std::move(rows);
+    } else if (name == "SkinFile") {
+        FSkinFile = value.AsString();
+    } else if (name == "SkinStore") {
+        FSkinStore = value.AsString();
+    } else if (name == "Version") {
+        FVersion = value.AsString();
+    } else if (name == "MenuUpdate") {
+        FMenuUpdate = value.AsBool();
+    } else if (name == "MenuMerge") {
+        FMenuMerge = value.AsBool();
+    } else if (name == "SkinStream") {
+        // Read at once, from memory, while the layout loads.
+        LoadFromStream(value.AsBinary());
+    } else if (name == "OnFormSkin") {
+        OnFormSkin = reader.Handler<TFormSkinEvent>(value);
+    } else if (name == "OnSkinChanged") {
+        OnSkinChanged = reader.Handler<TNotifyEvent>(value);
+    } else if (name == "OnSkinControl") {
+        OnSkinControl = reader.Handler<TSkinControlEvent>(value);
+    } else if (name == "OnBeforeSkinForm") {
+        OnBeforeSkinForm = reader.Handler<TSkinFormNotifyEvent>(value);
+    } else if (name == "OnAfterSkinForm") {
+        OnAfterSkinForm = reader.Handler<TSkinFormNotifyEvent>(value);
+    } else {
+        return TComponent::SetProperty(name, value, reader);
+    }
+    return true;
+}
+
+void TSkinData::Loaded() {
+    TComponent::Loaded();
+    if (!FSkinFile.empty()) LoadFromFile(FSkinFile);
+    if (!FSkin) FActive = false;
+    UpdateHook();
+}
+
+void TSkinData::UpdateHook() {
+    // The hook goes in once the whole layout has loaded, and only with a skin to apply.
+    const bool wanted = FActive && FSkin && !IsLoading() && qApp;
+    if (wanted && !FHook) {
+        FHook = std::make_unique<TSkinHook>(*this);
+        if (FSkinFormtype == sfMainform) ApplicationSkinData = this;
+    } else if (!wanted && FHook) {
+        FHook.reset();
+        if (ApplicationSkinData == this) ApplicationSkinData = nullptr;
+    }
+}
+
+bool TSkinData::IsSkinned(const QWidget *window) {
+    if (!window) return false;
+    for (const QObject *child : window->children())
+        if (dynamic_cast<const TSkinFrame *>(child)) return true;
+    return false;
+}
+
+bool TSkinData::ShouldSkin(TForm *form) const {
+    if (!FActive || !FSkin || !form || IsSkinned(form) || form->Tag() == FDisableTag) return false;
+    switch (FSkinFormtype) {
+    case sfMainform:
+        return true;
+    case sfDialog:
+        return form != Owner();
+    case sfOnlyThisForm:
+        return form == Owner();
+    }
+    return false;
+}
+
+bool TSkinData::SkinForm(TForm *form) {
+    if (!ShouldSkin(form)) return false;
+    bool doSkin = true;
+    OnFormSkin(this, form, doSkin);
+    if (!doSkin) return false;
+    OnBeforeSkinForm(this, form);
+
+    // Our frame replaces the system's: frameless, with the title bar and border drawn by us
+    // around the client area, which keeps its size. The window keeps its centre.
+    const QPoint centre = form->frameGeometry().center();
+    const Qt::WindowFlags flags = form->windowFlags() | Qt::FramelessWindowHint;
+    form->overrideWindowFlags(flags); // changed in place: the shown window is not re-created
+    if (QWindow *handle = form->windowHandle()) handle->setFlags(flags);
+
+    const TBorderIcons icons = form->BorderIcons();
+    const bool single = form->BorderStyle() != bsDialog && form->BorderStyle() != bsToolWindow &&
+                        form->BorderStyle() != bsSizeToolWin;
+    TFrameButtons buttons;
+    buttons.Close = icons & biSystemMenu;
+    buttons.Minimize = buttons.Close && single && (icons & biMinimize);
+    buttons.Maximize =
+        buttons.Close && single && (icons & biMaximize) && form->BorderStyle() == bsSizeable;
+    auto *frame = new TSkinFrame(form, *FSkin, buttons, FOptions[xoCaptionButtonHint]);
+    frame->Caption()->SetWindowMenuSkinned(FSkinControls[xcSystemMenu]);
+    form->SetFrameMargins(frame->Margins());
+    if (form->isVisible()) form->move(centre - QPoint(form->width() / 2, form->height() / 2));
+
+    ApplyBackground(form->ClientWidget(), *FSkin);
+    RestyleControls(form);
+    OnAfterSkinForm(this, form);
+    return true;
+}
+
+void TSkinData::RestyleControls(TForm *form) {
+    for (QWidget *widget : form->ClientWidget()->findChildren<QWidget *>()) {
+        auto *control = dynamic_cast<TControl *>(widget);
+        if (!control || control->Widget() != widget || control->Tag() == FDisableTag) continue;
+        const TSkinKind kind = SkinKindOf(control->ClassName(), FSkin3rd);
+        if (!kind.Skinned || !FSkinControls[kind.Kind]) continue;
+        bool doSkin = true;
+        OnSkinControl(this, control, doSkin);
+        if (doSkin) ApplyControlLook(widget, *FSkin, kind.Kind);
+    }
+}
+
+bool TSkinData::SkinMenu(QMenu *menu) {
+    if (!FActive || !FSkin || !FSkinControls[xcPopupMenu] ||
+        !menu->property(SkinKindProperty).isNull())
+        return false;
+    // Only menus opened over our skinned windows, and not over a control left unskinned.
+    QWidget *opener = menu->parentWidget();
+    if (!opener || !IsSkinned(opener->window())) return false;
+    if (TControl *control = ControlOf(opener); control && control->Tag() == FDisableTag)
+        return false;
+    ApplyMenuLook(menu, *FSkin);
+    return true;
+}
