@@ -1,0 +1,129 @@
+// Components, the class registry and the published tables.
+#include "Component.h"
+
+#include "FormModel.h"
+#include "FormReader.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::map<std::string, TComponentFactory, std::less<>> &ClassTable() {
+    static std::map<std::string, TComponentFactory, std::less<>> table;
+    return table;
+}
+
+} // namespace
+
+TComponent::TComponent(TComponent *owner) {
+    if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::DestroyComponents() {
+    FState |= csDestroying;
+    // Deleting a part may delete others with it (a widget takes its children); each one leaves
+    // this list in its destructor, so take the last one still present every time.
+    while (!FComponents.empty()) {
+        TComponent *last = FComponents.back();
+        FComponents.pop_back();
+        last->FOwner = nullptr;
+        delete last;
+    }
+}
+
+void TComponent::SetName(const std::string &name) {
+    FName = name;
+}
+
+TComponent *TComponent::FindComponent(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    for (TComponent *component : FComponents)
+        if (SameText(component->Name(), name)) return component;
+    return nullptr;
+}
+
+void TComponent::Loaded() {
+    FState &= ~csLoading;
+}
+
+bool TComponent::SetProperty(std::string_view name, const TFormValue &value, TFormReader &) {
+    if (name == "Tag") {
+        SetTag(value.AsInt());
+        return true;
+    }
+    // Components without a window store where the designer showed them; it has no effect.
+    if (name == "Left") {
+        FDesignLeft = value.AsInt();
+        return true;
+    }
+    if (name == "Top") {
+        FDesignTop = value.AsInt();
+        return true;
+    }
+    return false;
+}
+
+void TComponent::SetParentComponent(TComponent *) {}
+
+void TComponent::ReadState(TFormReader &reader, const TFormObject &object) {
+    reader.ReadProperties(*this, object);
+    reader.ReadChildren(*this, object);
+}
+
+void TComponent::SetLoadingState(bool loading) {
+    FState = loading ? (FState | csLoading) : (FState & ~csLoading);
+}
+
+void TComponent::SetReadingState(bool reading) {
+    FState = reading ? (FState | csReading) : (FState & ~csReading);
+}
+
+void TComponent::InsertComponent(TComponent *component) {
+    if (component->FOwner) component->FOwner->RemoveComponent(component);
+    FComponents.push_back(component);
+    component->FOwner = this;
+}
+
+void TComponent::RemoveComponent(TComponent *component) {
+    const auto it = std::find(FComponents.begin(), FComponents.end(), component);
+    if (it != FComponents.end()) FComponents.erase(it);
+    component->FOwner = nullptr;
+}
+
+void RegisterComponentClassFactory(std::string_view className, TComponentFactory factory) {
+    auto &table = ClassTable();
+    const auto it = table.find(className);
+    if (it != table.end())
+        it->second = std::move(factory);
+    else
+        table.emplace(std::string(className), std::move(factory));
+}
+
+TComponentFactory FindComponentClass(std::string_view className) {
+    auto &table = ClassTable();
+    const auto it = table.find(className);
+    return it == table.end() ? TComponentFactory() : it->second;
+}
+
+const TPublishedTable::TFieldEntry *TPublishedTable::FindField(std::string_view name) const {
+    const auto it = FFields.find(name);
+    return it == FFields.end() ? nullptr : &it->second;
+}
+
+const TPublishedTable::TMethodEntry *TPublishedTable::FindMethod(std::string_view name) const {
+    const auto it = FMethods.find(name);
+    return it == FMethods.end() ? nullptr : &it->second;
+}

@@ -1,0 +1,26 @@
+// The class library's message window (a TForm-based dialog) and the message box built on it.
+#pragma once
+
+#include "platform/classlib/AnsiString.h"
+#include "platform/classlib/Forms.h"
+
+#include <QString>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+/// A modal message window, centred on the screen: the caption, the text, an icon unless mtCustom,
+/// and one "OK" button that is both the default and the cancel button. Returns when it is closed.
+TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsgDlgType type);
+
+/// The message box: the application title as caption, the text (code page 936), one "OK", no
+/// icon. Modal; the focus goes back where it was.
+void ShowMessage(const AnsiString &text);
+
+/// The error box of an exception: its text with a full stop, the title as caption, an error icon.
+void ShowErrorBox(const QString &caption, const QString &text);
+
+/// The error box when start-up fails: "Application Error", an error icon.
+void ShowStartupError(const QString &text);
+
+/// Class names of the message window's parts, for the skin and for tests.
+inline constexpr const char *MessageFormName = "MessageForm";

@@ -1,0 +1,70 @@
+// Events: single-cast bound callbacks, empty while unassigned, raised synchronously with Sender
+// first.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+/// The root of every class of the class library; polymorphic so that Sender can be cast.
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+/// A single-cast bound callback. Raising an empty event does nothing.
+template <typename... Args> class TEvent {
+public:
+    TEvent() = default;
+    TEvent(std::nullptr_t) {}
+    TEvent(std::function<void(Args...)> call) : FCall(std::move(call)) {}
+    template <typename T> TEvent(T *target, void (T::*method)(Args...)) { Bind(target, method); }
+
+    TEvent &operator=(std::function<void(Args...)> call) {
+        FCall = std::move(call);
+        FTarget = nullptr;
+        return *this;
+    }
+    TEvent &operator=(std::nullptr_t) {
+        FCall = nullptr;
+        FTarget = nullptr;
+        return *this;
+    }
+
+    /// Binds the event to one method of one object, replacing what it held.
+    template <typename T> void Bind(T *target, void (T::*method)(Args...)) {
+        FTarget = target;
+        FCall = [target, method](Args... args) { (target->*method)(std::forward<Args>(args)...); };
+    }
+
+    bool Assigned() const { return static_cast<bool>(FCall); }
+    explicit operator bool() const { return Assigned(); }
+
+    /// The object a bound method belongs to; null for a plain function or an empty event.
+    const void *Target() const { return FTarget; }
+
+    void operator()(Args... args) const {
+        if (FCall) FCall(std::forward<Args>(args)...);
+    }
+
+private:
+    std::function<void(Args...)> FCall;
+    const void *FTarget = nullptr;
+};
+
+using TNotifyEvent = TEvent<TObject *>;
+
+/// Hands an exception that escaped a handler to the application's exception handler (the error
+/// box); without an application object it is written to stderr. Never throws.
+void HandleEventException(std::exception_ptr error) noexcept;
+
+/// Runs code that raises events on behalf of Qt. Exceptions never cross Qt's event loop: whatever
+/// escapes goes to HandleEventException. Every Qt override that calls into handlers goes through
+/// here.
+template <typename F> void RaiseSafely(F &&code) noexcept {
+    try {
+        std::forward<F>(code)();
+    } catch (...) {
+        HandleEventException(std::current_exception());
+    }
+}

@@ -1,0 +1,189 @@
+// TPanel and TTimer on Qt.
+#include "ExtCtrls.h"
+
+#include "FormModel.h"
+#include "FormReader.h"
+
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+TBevelCut BevelFromForm(const TFormValue &value) {
+    static const std::pair<std::string_view, TBevelCut> names[] = {
+        {"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
+    for (const auto &[name, bevel] : names)
+        if (value.AsIdent() == name) return bevel;
+    throw EFormError(value.Source(), value.Line(), "unknown bevel '" + value.AsIdent() + "'");
+}
+
+int MulDiv(int value, int m, int d) {
+    if (d == 0) return value;
+    const long long product = static_cast<long long>(value) * m;
+    return static_cast<int>(product >= 0 ? (product + d / 2) / d : (product - d / 2) / d);
+}
+
+} // namespace
+
+// TPanel
+
+TPanel::TPanel(TComponent *owner) : QWidget(nullptr), TWinControl(owner) {
+    setFocusPolicy(Qt::NoFocus);
+    setAutoFillBackground(true);
+    ControlCreated();
+}
+
+TPanel::~TPanel() {
+    DestroyComponents();
+}
+
+void TPanel::SetCaptionText(const QString &caption) {
+    FCaption = caption;
+    setAccessibleName(caption);
+    update();
+}
+
+void TPanel::SetBevelOuter(TBevelCut bevel) {
+    FBevelOuter = bevel;
+    AlignControls();
+    update();
+}
+
+void TPanel::SetBevelInner(TBevelCut bevel) {
+    FBevelInner = bevel;
+    AlignControls();
+    update();
+}
+
+void TPanel::SetBevelWidth(int width) {
+    FBevelWidth = std::max(width, 1);
+    AlignControls();
+    update();
+}
+
+void TPanel::SetBorderWidth(int width) {
+    FBorderWidth = std::max(width, 0);
+    AlignControls();
+}
+
+QRect TPanel::AlignRect() {
+    int inset = FBorderWidth;
+    if (FBevelOuter != bvNone) inset += FBevelWidth;
+    if (FBevelInner != bvNone) inset += FBevelWidth;
+    return QRect(0, 0, width(), height()).adjusted(inset, inset, -inset, -inset);
+}
+
+void TPanel::ChangeScale(int m, int d) {
+    FBorderWidth = MulDiv(FBorderWidth, m, d);
+    TWinControl::ChangeScale(m, d);
+}
+
+void TPanel::ColorChanged() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(Color()));
+    setPalette(palette);
+    TWinControl::ColorChanged();
+}
+
+void TPanel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    QRect r = rect();
+    auto bevel = [&](TBevelCut cut) {
+        if (cut == bvNone) return;
+        const QColor light = palette().color(QPalette::Light),
+                     dark = palette().color(QPalette::Dark);
+        for (int i = 0; i < FBevelWidth; ++i) {
+            if (cut != bvSpace) {
+                painter.setPen(cut == bvRaised ? light : dark);
+                painter.drawLine(r.topLeft(), r.topRight());
+                painter.drawLine(r.topLeft(), r.bottomLeft());
+                painter.setPen(cut == bvRaised ? dark : light);
+                painter.drawLine(r.bottomLeft(), r.bottomRight());
+                painter.drawLine(r.topRight(), r.bottomRight());
+            }
+            r.adjust(1, 1, -1, -1);
+        }
+    };
+    bevel(FBevelOuter);
+    r.adjust(FBorderWidth, FBorderWidth, -FBorderWidth, -FBorderWidth);
+    bevel(FBevelInner);
+    if (!FCaption.isEmpty()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, FCaption);
+    }
+}
+
+void TPanel::enterEvent(QEnterEvent *event) {
+    QWidget::enterEvent(event);
+    MouseEntered();
+}
+
+void TPanel::leaveEvent(QEvent *event) {
+    QWidget::leaveEvent(event);
+    MouseLeft();
+}
+
+bool TPanel::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    if (name == "Caption")
+        SetCaptionText(QString::fromStdString(value.AsString()));
+    else if (name == "BevelOuter")
+        SetBevelOuter(BevelFromForm(value));
+    else if (name == "BevelInner")
+        SetBevelInner(BevelFromForm(value));
+    else if (name == "BevelWidth")
+        SetBevelWidth(value.AsInt());
+    else if (name == "BorderWidth")
+        SetBorderWidth(value.AsInt());
+    else
+        return TWinControl::SetProperty(name, value, reader);
+    return true;
+}
+
+// TTimer
+
+TTimer::TTimer(TComponent *owner) : TComponent(owner), FTimer(std::make_unique<QTimer>()) {
+    FTimer->setTimerType(Qt::CoarseTimer);
+    QObject::connect(FTimer.get(), &QTimer::timeout, FTimer.get(),
+                     [this] { RaiseSafely([this] { FOnTimer(this); }); });
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool enabled) {
+    if (enabled == FEnabled) return;
+    FEnabled = enabled;
+    UpdateTimer();
+}
+
+void TTimer::SetInterval(unsigned interval) {
+    if (interval == FInterval) return;
+    FInterval = interval;
+    UpdateTimer();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent handler) {
+    FOnTimer = std::move(handler);
+    UpdateTimer();
+}
+
+bool TTimer::Counting() const {
+    return FTimer->isActive();
+}
+
+void TTimer::UpdateTimer() {
+    FTimer->stop();
+    if (FEnabled && FInterval != 0 && FOnTimer.Assigned())
+        FTimer->start(static_cast<int>(FInterval));
+}
+
+bool TTimer::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    if (name == "Enabled")
+        SetEnabled(value.AsBool());
+    else if (name == "Interval")
+        SetInterval(static_cast<unsigned>(value.AsInt()));
+    else if (name == "OnTimer")
+        SetOnTimer(reader.Handler<TNotifyEvent>(value));
+    else
+        return TComponent::SetProperty(name, value, reader);
+    return true;
+}

@@ -1,0 +1,222 @@
+// Forms and the application object: TForm (a top-level window with a client area of its own),
+// the screen's pixels per inch, TApplication and Application.
+#pragma once
+
+#include "platform/classlib/Controls.h"
+
+#include <QMargins>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <memory>
+
+class QApplication;
+class TPublishedTable;
+
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = unsigned;
+
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+
+/// The pixels per inch of the screen, as layouts are scaled for it.
+int ScreenPixelsPerInch();
+/// Replaces the screen's value for tests; 0 restores the real one.
+void SetScreenPixelsPerInchForTesting(int ppi);
+
+/// A top-level window. Its client area is a child widget of its own (ClientWidget(), exactly
+/// ClientWidth x ClientHeight); controls whose parent is the form live in it. A frame drawn by us
+/// (the skin's) goes around it through SetFrameMargins, so the client area and the controls keep
+/// their places.
+class TForm : public QWidget, public TWinControl {
+public:
+    explicit TForm(TComponent *owner);
+    ~TForm() override;
+
+    QWidget *Widget() override { return this; }
+    QWidget *ClientWidget() override { return FClient; }
+
+    QString CaptionText() const override;
+    void SetCaptionText(const QString &caption) override;
+
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TBorderIcons BorderIcons() const { return FBorderIcons; }
+    void SetBorderIcons(TBorderIcons icons);
+    int ClientWidth() const { return FClientWidth; }
+    int ClientHeight() const { return FClientHeight; }
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition position) { FPosition = position; }
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    int TextHeight() const { return FTextHeight; }
+    bool OldCreateOrder() const { return FOldCreateOrder; }
+
+    /// Room around the client area for a frame of our own; the form grows by it.
+    void SetFrameMargins(const QMargins &margins);
+    QMargins FrameMargins() const { return FFrameMargins; }
+
+    /// The control of this form that has (or last had) the focus.
+    TWinControl *ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl *control);
+    /// Focuses the first tab stop that can take the focus; false when there is none.
+    bool SelectFirst();
+
+    /// Reads the stored layout from a Qt resource (or file) path, binding through published.
+    /// Scales for the screen, calls Loaded on every component, then raises OnCreate (an exception
+    /// from OnCreate goes to the error box; creation goes on). Throws EFormError on a bad layout.
+    void ReadLayout(const QString &path, const TPublishedTable &published);
+    /// The same from text; source names it in messages.
+    void ReadLayoutFromText(std::string_view text, const std::string &source,
+                            const TPublishedTable *published);
+
+    /// Shows the form and waits until it closes; other windows take no input meanwhile. The focus
+    /// goes back where it was. Returns the modal result (mrCancel when closed by its frame).
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+    /// A non-zero result closes a modal form.
+    void SetModalResult(TModalResult result);
+    void Show();
+    void Close();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+
+    void WndProc(TMessage &message) override;
+    void ChangeScale(int m, int d) override;
+    std::string_view ClassName() const override { return "TForm"; }
+    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    void SetBounds(int left, int top, int width, int height) override;
+
+    // Called by TWinControl when one of the form's controls gets the focus; true when it changed.
+    bool NoteFocusedControl(TWinControl *control);
+    /// Applies the stored PixelsPerInch / TextHeight against the screen (after reading).
+    void ScaleForScreen();
+
+    void ReadState(TFormReader &reader, const TFormObject &object) override;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void FontChanged() override;
+    void ColorChanged() override;
+    /// The key Esc / Enter / Tab / arrows sent to the form as a dialog key; true when used.
+    virtual bool DialogKey(int vk, std::intptr_t keyData);
+
+private:
+    void UpdateWindowFlags();
+    void UpdateSize();
+    void CenterOnScreen();
+
+    QWidget *FClient;
+    TFormBorderStyle FBorderStyle = bsSizeable;
+    TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
+    int FClientWidth = 0;
+    int FClientHeight = 0;
+    TPosition FPosition = poDesigned;
+    int FPixelsPerInch = 96;
+    int FTextHeight = 12;
+    bool FOldCreateOrder = false;
+    QMargins FFrameMargins;
+    TWinControl *FActiveControl = nullptr;
+    TModalResult FModalResult = mrNone;
+    bool FModal = false;
+    bool FShownOnce = false;
+    class QEventLoop *FModalLoop = nullptr;
+};
+
+/// The application object: title, forms, the message loop and the exception box.
+class TApplication : public TComponent {
+public:
+    /// Creates the Qt application as well; sets Application.
+    TApplication(int &argc, char **argv);
+    /// Uses the Qt application that exists already (tests); sets Application.
+    TApplication();
+    ~TApplication() override;
+
+    /// Runs the initialisation procedures that modules registered (AddInitializeProc).
+    void Initialize();
+    const QString &Title() const { return FTitle; }
+    void SetTitle(const QString &title);
+
+    /// The first form created; the loop runs until it closes.
+    TForm *MainForm() const { return FMainForm; }
+
+    /// Constructs a T owned by the application, sets reference to it before the layout loads,
+    /// loads T's layout (T::LayoutResource with T::Published(), or the path given), and makes the
+    /// first form the main form. On failure reference is reset, the form deleted, the error
+    /// rethrown.
+    template <typename T> void CreateForm(T *&reference, const QString &layoutPath = QString()) {
+        T *form = new T(this);
+        reference = form;
+        try {
+            form->ReadLayout(layoutPath.isEmpty() ? QString::fromUtf8(T::LayoutResource)
+                                                  : layoutPath,
+                             T::Published());
+        } catch (...) {
+            reference = nullptr;
+            delete form;
+            throw;
+        }
+        if (!FMainForm) FMainForm = form;
+    }
+
+    /// Shows the main form and runs the message loop until it closes.
+    void Run();
+    /// Processes the pending events.
+    void ProcessMessages();
+    /// Ends the loop (closing the main form does this).
+    void Terminate();
+
+    /// The error box for an exception that escaped a handler: its text (with a full stop added when
+    /// its last character sorts after "."), the title as caption, an error icon, OK.
+    void HandleException(std::exception_ptr error);
+    void ShowException(const QString &message);
+
+    /// The program's steps (initialise, title, create forms, Run) with the start-up failure
+    /// handling: an exception from them shows "Application Error" and gives exit code 1 after the
+    /// application's forms are destroyed. Returns the exit code (0 after a normal close).
+    int Execute(const std::function<void()> &steps);
+
+    std::string_view ClassName() const override { return "TApplication"; }
+
+    /// Called when a form closes; the main form's close ends the loop.
+    void FormClosed(TForm *form);
+
+private:
+    std::unique_ptr<QApplication> FQtApplication;
+    QString FTitle;
+    TForm *FMainForm = nullptr;
+    bool FTerminated = false;
+    bool FRunning = false;
+};
+
+/// Registers a procedure that TApplication::Initialize runs (the COM start-up, for one).
+void AddInitializeProc(std::function<void()> proc);
+
+/// The one application object; null before it exists.
+extern TApplication *Application;
+
+/// The text of an exception as the error boxes show it.
+QString ExceptionText(std::exception_ptr error);
+/// Adds a full stop when the text's last character sorts after "." (as the error box does).
+QString WithFullStop(const QString &text);

@@ -1,0 +1,267 @@
+// Colours, fonts and the substitution of the Windows face names.
+#include "Graphics.h"
+
+#include "FormModel.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPalette>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+struct TColorNameEntry {
+    std::string_view Name;
+    TColor Color;
+};
+
+constexpr std::array ColorNames{
+    TColorNameEntry{"clBlack", clBlack},
+    TColorNameEntry{"clMaroon", clMaroon},
+    TColorNameEntry{"clGreen", clGreen},
+    TColorNameEntry{"clOlive", clOlive},
+    TColorNameEntry{"clNavy", clNavy},
+    TColorNameEntry{"clPurple", clPurple},
+    TColorNameEntry{"clTeal", clTeal},
+    TColorNameEntry{"clGray", clGray},
+    TColorNameEntry{"clSilver", clSilver},
+    TColorNameEntry{"clRed", clRed},
+    TColorNameEntry{"clLime", clLime},
+    TColorNameEntry{"clYellow", clYellow},
+    TColorNameEntry{"clBlue", clBlue},
+    TColorNameEntry{"clFuchsia", clFuchsia},
+    TColorNameEntry{"clAqua", clAqua},
+    TColorNameEntry{"clWhite", clWhite},
+    TColorNameEntry{"clNone", clNone},
+    TColorNameEntry{"clDefault", clDefault},
+    TColorNameEntry{"clScrollBar", clScrollBar},
+    TColorNameEntry{"clBackground", clBackground},
+    TColorNameEntry{"clWindow", clWindow},
+    TColorNameEntry{"clWindowText", clWindowText},
+    TColorNameEntry{"clHighlight", clHighlight},
+    TColorNameEntry{"clHighlightText", clHighlightText},
+    TColorNameEntry{"clBtnFace", clBtnFace},
+    TColorNameEntry{"clBtnShadow", clBtnShadow},
+    TColorNameEntry{"clGrayText", clGrayText},
+    TColorNameEntry{"clBtnText", clBtnText},
+    TColorNameEntry{"clBtnHighlight", clBtnHighlight},
+    TColorNameEntry{"clInfoText", clInfoText},
+    TColorNameEntry{"clInfoBk", clInfoBk},
+};
+
+[[noreturn]] void Fail(const TFormValue &value, const std::string &message) {
+    throw EFormError(value.Source().empty() ? "form" : value.Source(), value.Line(), message);
+}
+
+} // namespace
+
+TColor ColorFromForm(const TFormValue &value) {
+    if (value.Kind() == TFormValueKind::Integer) return static_cast<TColor>(value.AsInt64());
+    const std::string &name = value.AsIdent();
+    for (const auto &entry : ColorNames)
+        if (entry.Name == name) return entry.Color;
+    Fail(value, "unknown colour '" + name + "'");
+}
+
+std::string_view ColorName(TColor color) {
+    for (const auto &entry : ColorNames)
+        if (entry.Color == color) return entry.Name;
+    return {};
+}
+
+QColor ToQColor(TColor color) {
+    if (color & clSystemColor) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (color & 0xFF) {
+        case 5:
+            return palette.color(QPalette::Base);
+        case 8:
+            return palette.color(QPalette::WindowText);
+        case 13:
+            return palette.color(QPalette::Highlight);
+        case 14:
+            return palette.color(QPalette::HighlightedText);
+        case 15:
+            return palette.color(QPalette::Window);
+        case 16:
+            return palette.color(QPalette::Dark);
+        case 17:
+            return palette.color(QPalette::Disabled, QPalette::Text);
+        case 18:
+            return palette.color(QPalette::ButtonText);
+        case 20:
+            return palette.color(QPalette::Light);
+        case 23:
+            return palette.color(QPalette::ToolTipText);
+        case 24:
+            return palette.color(QPalette::ToolTipBase);
+        default:
+            return palette.color(QPalette::Window);
+        }
+    }
+    if (color == clNone || color == clDefault) return QColor();
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+TFont::TFont() : FName(QStringLiteral("宋体")), FHeight(-12), FColor(clWindowText) {}
+
+void TFont::Changed() {
+    if (FUpdating == 0 && OnChange) OnChange();
+}
+
+void TFont::SetName(const QString &name) {
+    if (name == FName) return;
+    FName = name;
+    Changed();
+}
+
+void TFont::SetHeight(int height) {
+    if (height == FHeight) return;
+    FHeight = height;
+    Changed();
+}
+
+int TFont::Size() const {
+    return -static_cast<int>(std::lround(FHeight * 72.0 / FPixelsPerInch));
+}
+
+void TFont::SetSize(int points) {
+    SetHeight(-static_cast<int>(std::lround(points * FPixelsPerInch / 72.0)));
+}
+
+void TFont::SetColor(TColor color) {
+    if (color == FColor) return;
+    FColor = color;
+    Changed();
+}
+
+void TFont::SetStyle(TFontStyles style) {
+    if (style == FStyle) return;
+    FStyle = style;
+    Changed();
+}
+
+void TFont::SetCharset(int charset) {
+    if (charset == FCharset) return;
+    FCharset = charset;
+    Changed();
+}
+
+void TFont::Assign(const TFont &other) {
+    if (*this == other) return;
+    ++FUpdating;
+    FName = other.FName;
+    FHeight = other.FHeight;
+    FColor = other.FColor;
+    FStyle = other.FStyle;
+    FCharset = other.FCharset;
+    FPixelsPerInch = other.FPixelsPerInch;
+    --FUpdating;
+    Changed();
+}
+
+bool TFont::operator==(const TFont &other) const {
+    return FName == other.FName && FHeight == other.FHeight && FColor == other.FColor &&
+           FStyle == other.FStyle && FCharset == other.FCharset &&
+           FPixelsPerInch == other.FPixelsPerInch;
+}
+
+TFontStyles FontStylesFromForm(const TFormValue &value) {
+    static constexpr std::array<std::pair<std::string_view, TFontStyle>, 4> names{
+        std::pair{std::string_view("fsBold"), fsBold},
+        std::pair{std::string_view("fsItalic"), fsItalic},
+        std::pair{std::string_view("fsUnderline"), fsUnderline},
+        std::pair{std::string_view("fsStrikeOut"), fsStrikeOut}};
+    TFontStyles style = 0;
+    for (const std::string &item : value.AsSet()) {
+        bool found = false;
+        for (const auto &[name, bit] : names)
+            if (item == name) {
+                style |= bit;
+                found = true;
+            }
+        if (!found) Fail(value, "unknown font style '" + item + "'");
+    }
+    return style;
+}
+
+bool TFont::SetProperty(std::string_view name, const TFormValue &value) {
+    if (name == "Name") {
+        SetName(QString::fromStdString(value.AsString()));
+    } else if (name == "Height") {
+        SetHeight(value.AsInt());
+    } else if (name == "Size") {
+        SetSize(value.AsInt());
+    } else if (name == "Color") {
+        SetColor(ColorFromForm(value));
+    } else if (name == "Style") {
+        SetStyle(FontStylesFromForm(value));
+    } else if (name == "Charset") {
+        if (value.Kind() == TFormValueKind::Integer) {
+            SetCharset(value.AsInt());
+        } else {
+            const std::string &charset = value.AsIdent();
+            if (charset == "DEFAULT_CHARSET")
+                SetCharset(DEFAULT_CHARSET);
+            else if (charset == "ANSI_CHARSET")
+                SetCharset(ANSI_CHARSET);
+            else if (charset == "GB2312_CHARSET")
+                SetCharset(GB2312_CHARSET);
+            else if (charset == "SYMBOL_CHARSET")
+                SetCharset(SYMBOL_CHARSET);
+            else
+                Fail(value, "unknown character set '" + charset + "'");
+        }
+    } else if (name == "Pitch") {
+        const std::string &pitch = value.AsIdent();
+        if (pitch != "fpDefault" && pitch != "fpFixed" && pitch != "fpVariable")
+            Fail(value, "unknown pitch '" + pitch + "'");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QFont TFont::ToQFont() const {
+    RegisterFontSubstitutions();
+    QFont font(FName);
+    if (FHeight < 0) {
+        font.setPixelSize(-FHeight);
+    } else if (FHeight > 0) {
+        // A cell height: scale the em so that ascent plus descent comes to it.
+        QFont probe(font);
+        probe.setPixelSize(100);
+        const int cell = QFontMetrics(probe).height();
+        font.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(FHeight * 100.0 / std::max(cell, 1)))));
+    }
+    font.setBold((FStyle & fsBold) != 0);
+    font.setItalic((FStyle & fsItalic) != 0);
+    font.setUnderline((FStyle & fsUnderline) != 0);
+    font.setStrikeOut((FStyle & fsStrikeOut) != 0);
+    return font;
+}
+
+QString SongFaceFamily() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char *candidate : {"AR PL UMing CN", "AR PL UMing", "Noto Serif CJK SC"})
+            if (installed.contains(QString::fromLatin1(candidate)))
+                return QString::fromLatin1(candidate);
+        return QStringLiteral("serif");
+    }();
+    return family;
+}
+
+void RegisterFontSubstitutions() {
+    static bool done = false;
+    if (done || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return;
+    done = true;
+    const QString song = SongFaceFamily();
+    for (const QString &face : {QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                                QStringLiteral("新宋体"), QStringLiteral("NSimSun")})
+        QFont::insertSubstitutions(face, {song, QStringLiteral("Noto Serif CJK SC")});
+}

@@ -1,0 +1,348 @@
+// The standard controls on their Qt widgets.
+#include "StdCtrls.h"
+
+#include "FormModel.h"
+#include "FormReader.h"
+#include "Forms.h"
+#include "KeyState.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// The text height of a font as the layouts count it: the pixel height of its characters.
+int TextHeightOf(const QWidget &widget) {
+    const QFont font = widget.font();
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+}
+
+} // namespace
+
+// TLabel
+
+TLabel::TLabel(TComponent *owner) : QLabel(nullptr), TControl(owner) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    setFocusPolicy(Qt::NoFocus);
+    ControlCreated();
+}
+
+TLabel::~TLabel() = default;
+
+void TLabel::SetCaptionText(const QString &caption) {
+    setText(caption);
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+    FAutoSize = autoSize;
+    AdjustSize();
+}
+
+void TLabel::SetWordWrap(bool wordWrap) {
+    FWordWrap = wordWrap;
+    AdjustSize();
+    update();
+}
+
+QSize TLabel::TextExtent() const {
+    const QFontMetrics metrics(font());
+    const int lineHeight = TextHeightOf(*this);
+    int width = 0, lines = 0;
+    for (const QString &line : text().split(QLatin1Char('\n'))) {
+        if (FWordWrap) {
+            const QRect box = metrics.boundingRect(QRect(0, 0, std::max(Width(), 1), 1 << 20),
+                                                   Qt::TextWordWrap, line);
+            width = std::max(width, box.width());
+            lines += std::max(
+                1, static_cast<int>(std::lround(box.height() / double(metrics.lineSpacing()))));
+        } else {
+            width = std::max(width, metrics.horizontalAdvance(line));
+            ++lines;
+        }
+    }
+    return {width, lineHeight * std::max(lines, 1)};
+}
+
+void TLabel::AdjustSize() {
+    if (!FAutoSize || IsLoading()) return;
+    const QSize extent = TextExtent();
+    // Left and top stay; the label grows or shrinks to the right and downwards.
+    SetGeometryRaw(Left(), Top(), extent.width(), extent.height());
+}
+
+void TLabel::paintEvent(QPaintEvent *) {
+    // Only the text, over whatever the parent drew.
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const QFontMetrics metrics(font());
+    // The character box fills the label's text height; the baseline sits its descent above the
+    // bottom, as the Song face puts it.
+    const int textHeight = TextHeightOf(*this);
+    const int descent = metrics.descent() * textHeight / std::max(1, metrics.height());
+    int top = 0;
+    for (const QString &line : text().split(QLatin1Char('\n'))) {
+        if (!FWordWrap) {
+            painter.drawText(QPoint(0, top + textHeight - descent), line);
+            top += textHeight;
+            continue;
+        }
+        QRect box(0, top, width(), height() - top);
+        QRect used;
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line, &used);
+        top += std::max(used.height(), textHeight);
+    }
+}
+
+void TLabel::enterEvent(QEnterEvent *event) {
+    QLabel::enterEvent(event);
+    MouseEntered();
+}
+
+void TLabel::leaveEvent(QEvent *event) {
+    QLabel::leaveEvent(event);
+    MouseLeft();
+}
+
+void TLabel::mousePressEvent(QMouseEvent *event) {
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) FPressed = true;
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent *event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !FPressed) return;
+    FPressed = false;
+    if (rect().contains(event->position().toPoint())) RaiseSafely([this] { Click(); });
+}
+
+void TLabel::mouseDoubleClickEvent(QMouseEvent *event) {
+    QLabel::mouseDoubleClickEvent(event);
+    RaiseSafely([this] { OnDblClick(this); });
+}
+
+bool TLabel::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    if (name == "Caption")
+        SetCaptionText(QString::fromStdString(value.AsString()));
+    else if (name == "AutoSize")
+        SetAutoSize(value.AsBool());
+    else if (name == "WordWrap")
+        SetWordWrap(value.AsBool());
+    else if (name == "Transparent")
+        value.AsBool(); // always: the label draws only its text
+    else
+        return TControl::SetProperty(name, value, reader);
+    return true;
+}
+
+// TEdit
+
+TEdit::TEdit(TComponent *owner) : QLineEdit(nullptr), TWinControl(owner) {
+    setFrame(true);
+    setFocusPolicy(Qt::StrongFocus);
+    SetTabStop(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(this, &QLineEdit::textChanged, this,
+            [this] { RaiseSafely([this] { OnChange(this); }); });
+    ControlCreated();
+}
+
+TEdit::~TEdit() = default;
+
+void TEdit::SetCaptionText(const QString &text) {
+    setText(text);
+}
+
+void TEdit::SetMaxLength(int length) {
+    // 0 means no limit other than the field's own.
+    setMaxLength(length > 0 ? length : 32767);
+}
+
+void TEdit::SetAutoSize(bool autoSize) {
+    FAutoSize = autoSize;
+    AdjustSize();
+}
+
+void TEdit::AdjustSize() {
+    if (!FAutoSize || IsLoading()) return;
+    // The text height and four border pixels above and below, as a sunken single border takes.
+    SetGeometryRaw(Left(), Top(), Width(), TextHeightOf(*this) + 8);
+}
+
+void TEdit::WndProc(TMessage &message) {
+    if (message.Msg == WM_GETDLGCODE) {
+        message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
+void TEdit::focusInEvent(QFocusEvent *event) {
+    QLineEdit::focusInEvent(event);
+    FocusEntered(event->reason());
+}
+
+void TEdit::DoEnter(int qtFocusReason) {
+    if (FAutoSelect && qtFocusReason != Qt::MouseFocusReason) selectAll();
+    TWinControl::DoEnter(qtFocusReason);
+}
+
+void TEdit::enterEvent(QEnterEvent *event) {
+    QLineEdit::enterEvent(event);
+    MouseEntered();
+}
+
+void TEdit::leaveEvent(QEvent *event) {
+    QLineEdit::leaveEvent(event);
+    MouseLeft();
+}
+
+bool TEdit::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    if (name == "Text")
+        SetCaptionText(QString::fromStdString(value.AsString()));
+    else if (name == "MaxLength")
+        SetMaxLength(value.AsInt());
+    else if (name == "AutoSelect")
+        SetAutoSelect(value.AsBool());
+    else if (name == "AutoSize")
+        SetAutoSize(value.AsBool());
+    else if (name == "ReadOnly")
+        setReadOnly(value.AsBool());
+    else if (name == "ImeName")
+        SetImeName(QString::fromStdString(value.AsString()));
+    else if (name == "OnChange")
+        OnChange = reader.Handler<TNotifyEvent>(value);
+    else
+        return TWinControl::SetProperty(name, value, reader);
+    return true;
+}
+
+// TButton
+
+TButton::TButton(TComponent *owner) : QPushButton(nullptr), TWinControl(owner) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+    SetTabStop(true);
+    connect(this, &QPushButton::clicked, this, [this] { RaiseSafely([this] { Click(); }); });
+    ControlCreated();
+}
+
+TButton::~TButton() = default;
+
+void TButton::SetCaptionText(const QString &caption) {
+    setText(caption);
+}
+
+void TButton::SetDefault(bool value) {
+    FDefault = value;
+    setDefault(value);
+}
+
+bool TButton::Active() const {
+    if (Focused()) return true;
+    if (!FDefault) return false;
+    // Another button with the focus takes Enter itself.
+    const TForm *form = ParentForm();
+    const TWinControl *active = form ? form->ActiveControl() : nullptr;
+    return !(active && active != this && dynamic_cast<const TButton *>(active) &&
+             active->Focused());
+}
+
+void TButton::Click() {
+    if (FModalResult != 0)
+        if (TForm *form = ParentForm()) form->SetModalResult(FModalResult);
+    TControl::Click();
+}
+
+void TButton::WndProc(TMessage &message) {
+    switch (message.Msg) {
+    case WM_GETDLGCODE:
+        message.Result = DLGC_BUTTON | (Active() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+        return;
+    case CM_DIALOGKEY: {
+        const int vk = static_cast<int>(message.WParam);
+        const bool noShift = GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0 &&
+                             !KeyDataAltDown(message.LParam);
+        if (((vk == VK_RETURN && Active()) || (vk == VK_ESCAPE && FCancel)) && noShift &&
+            CanFocus()) {
+            Click();
+            message.Result = 1;
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    TWinControl::WndProc(message);
+}
+
+void TButton::focusInEvent(QFocusEvent *event) {
+    QPushButton::focusInEvent(event);
+    FocusEntered(event->reason());
+}
+
+void TButton::enterEvent(QEnterEvent *event) {
+    QPushButton::enterEvent(event);
+    MouseEntered();
+}
+
+void TButton::leaveEvent(QEvent *event) {
+    QPushButton::leaveEvent(event);
+    MouseLeft();
+}
+
+bool TButton::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    if (name == "Caption")
+        SetCaptionText(QString::fromStdString(value.AsString()));
+    else if (name == "Default")
+        SetDefault(value.AsBool());
+    else if (name == "Cancel")
+        SetCancel(value.AsBool());
+    else if (name == "ModalResult")
+        SetModalResult(value.AsInt());
+    else
+        return TWinControl::SetProperty(name, value, reader);
+    return true;
+}
+
+// TGroupBox
+
+TGroupBox::TGroupBox(TComponent *owner) : QGroupBox(nullptr), TWinControl(owner) {
+    setFocusPolicy(Qt::NoFocus);
+    ControlCreated();
+}
+
+TGroupBox::~TGroupBox() {
+    DestroyComponents();
+}
+
+void TGroupBox::SetCaptionText(const QString &caption) {
+    setTitle(caption);
+}
+
+void TGroupBox::enterEvent(QEnterEvent *event) {
+    QGroupBox::enterEvent(event);
+    MouseEntered();
+}
+
+void TGroupBox::leaveEvent(QEvent *event) {
+    QGroupBox::leaveEvent(event);
+    MouseLeft();
+}
+
+bool TGroupBox::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    if (name == "Caption")
+        SetCaptionText(QString::fromStdString(value.AsString()));
+    else
+        return TWinControl::SetProperty(name, value, reader);
+    return true;
+}
