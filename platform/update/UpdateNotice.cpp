@@ -1,0 +1,62 @@
+// The update notice: title, two lines of text, two buttons.
+#include "platform/update/UpdateNotice.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int AddressWidth = 360; // pixels; a longer address is shortened in the middle
+
+} // namespace
+
+TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl &url)
+    : QDialog(owner), FUrl(url) {
+    setObjectName(QStringLiteral("UpdateNotice"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(QStringLiteral("手机号码吉凶测试"));
+
+    auto *found = new QLabel(QStringLiteral("发现新版本 %1").arg(version), this);
+    found->setObjectName(QStringLiteral("lblVersion"));
+    found->setTextFormat(Qt::PlainText);
+
+    // The address is shown as it will be opened: encoded, so it is plain ASCII and the host
+    // cannot hide behind look-alike characters.
+    const QString address = QString::fromLatin1(url.toEncoded());
+    auto *where = new QLabel(this);
+    where->setObjectName(QStringLiteral("lblAddress"));
+    where->setTextFormat(Qt::PlainText);
+    where->setText(QStringLiteral("下载地址：") +
+                   where->fontMetrics().elidedText(address, Qt::ElideMiddle, AddressWidth));
+    where->setToolTip(address);
+
+    auto *buttons = new QDialogButtonBox(this);
+    FDownload = buttons->addButton(QStringLiteral("前往下载"), QDialogButtonBox::AcceptRole);
+    FLater = buttons->addButton(QStringLiteral("以后再说"), QDialogButtonBox::RejectRole);
+    connect(FDownload, &QPushButton::clicked, this, &TUpdateNotice::DownloadClick);
+    connect(FLater, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(found);
+    layout->addWidget(where);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The notice comes up while the user may be typing a number and pressing Enter for a reading:
+    // that Enter must not open a browser, so the focus (and with it the default) starts on "later".
+    // Esc closes the notice as QDialog does.
+    FDownload->setAutoDefault(true);
+    FLater->setAutoDefault(true);
+    FLater->setDefault(true);
+    FLater->setFocus();
+}
+
+void TUpdateNotice::DownloadClick() {
+    QDesktopServices::openUrl(FUrl);
+    accept();
+}
