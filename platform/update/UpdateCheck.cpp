@@ -17,23 +17,27 @@ namespace {
 // Small, so that the network layer never holds much more than the limit before it is checked.
 constexpr qint64 ReadBufferBytes = 16 * 1024;
 
-int HttpStatus(const QNetworkReply *reply) {
+int HttpStatus(const QNetworkReply *reply)
+{
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 // The statuses that name a new place for the same text.
-bool IsRedirect(int status) {
+bool IsRedirect(int status)
+{
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 } // namespace
 
-TUpdateCheck::TUpdateCheck(QObject *parent) : QObject(parent) {
+TUpdateCheck::TUpdateCheck(QObject *parent) : QObject(parent)
+{
     FDeadline.setSingleShot(true);
     connect(&FDeadline, &QTimer::timeout, this, [this] { Stop(TOutcome::TimedOut); });
 }
 
-TUpdateCheck::~TUpdateCheck() {
+TUpdateCheck::~TUpdateCheck()
+{
     if (FReply) {
         FReply->disconnect(this);
         FReply->abort();
@@ -41,7 +45,8 @@ TUpdateCheck::~TUpdateCheck() {
     delete FNotice;
 }
 
-bool TUpdateCheck::Start(WId window, const char *address) {
+bool TUpdateCheck::Start(WId window, const char *address)
+{
     if (FReply || FNotice || !address) return false;
     const std::optional<QUrl> url =
         ParseWebAddress(QByteArrayView(address, qsizetype(strnlen(address, MaxAddressBytes + 1))));
@@ -61,7 +66,8 @@ bool TUpdateCheck::Start(WId window, const char *address) {
     return true;
 }
 
-void TUpdateCheck::Send(const QUrl &url) {
+void TUpdateCheck::Send(const QUrl &url)
+{
     QNetworkRequest request(url);
     // Redirects are followed here, one request per hop, so that each target is checked before
     // anything is sent to it (and Qt 6.4's own following loses replies after the second hop).
@@ -73,6 +79,8 @@ void TUpdateCheck::Send(const QUrl &url) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // A compressed answer is not decoded: a few kilobytes cannot swell into megabytes here.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     FCurrentUrl = url;
     FBody.clear();
@@ -83,19 +91,22 @@ void TUpdateCheck::Send(const QUrl &url) {
     connect(FReply, &QNetworkReply::finished, this, &TUpdateCheck::ReplyFinished);
 }
 
-void TUpdateCheck::MetaDataChanged() {
+void TUpdateCheck::MetaDataChanged()
+{
     if (IsRedirect(HttpStatus(FReply))) return;
     const QVariant length = FReply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > MaxUpdateTextBytes) Stop(TOutcome::TooLarge);
 }
 
-void TUpdateCheck::ReadyRead() {
+void TUpdateCheck::ReadyRead()
+{
     // A redirect's body is read (and limited) like any other, then dropped.
     FBody += FReply->read(MaxUpdateTextBytes + 1 - FBody.size());
     if (FBody.size() > MaxUpdateTextBytes) Stop(TOutcome::TooLarge);
 }
 
-std::optional<QUrl> TUpdateCheck::RedirectTarget(const QNetworkReply *reply) const {
+std::optional<QUrl> TUpdateCheck::RedirectTarget(const QNetworkReply *reply) const
+{
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (location.isEmpty() || FRedirects == MaxRedirects) return std::nullopt;
     const QUrl next = FCurrentUrl.resolved(location);
@@ -105,13 +116,15 @@ std::optional<QUrl> TUpdateCheck::RedirectTarget(const QNetworkReply *reply) con
     return next;
 }
 
-void TUpdateCheck::Stop(TOutcome reason) {
+void TUpdateCheck::Stop(TOutcome reason)
+{
     if (!FReply) return;
     FStopReason = reason;
     FReply->abort(); // finishes the reply at once, through ReplyFinished
 }
 
-void TUpdateCheck::ReplyFinished() {
+void TUpdateCheck::ReplyFinished()
+{
     QNetworkReply *reply = std::exchange(FReply, nullptr);
     reply->disconnect(this);
     reply->deleteLater();
@@ -130,7 +143,8 @@ void TUpdateCheck::ReplyFinished() {
     emit Finished(outcome);
 }
 
-TUpdateCheck::TOutcome TUpdateCheck::Conclude(QNetworkReply *reply) {
+TUpdateCheck::TOutcome TUpdateCheck::Conclude(QNetworkReply *reply)
+{
     switch (reply->error()) {
     case QNetworkReply::NoError:
         break;
@@ -159,13 +173,15 @@ QPointer<TUpdateCheck> TheCheck;
 
 // Runs at the start of the application object's destruction, while windows and the network
 // layer still work: a request still in flight is aborted and an open notice closed there.
-void RemoveTheCheck() {
+void RemoveTheCheck()
+{
     delete TheCheck.data();
 }
 
 } // namespace
 
-void StartUpdateCheck(WId window, const char *address) noexcept {
+void StartUpdateCheck(WId window, const char *address) noexcept
+{
     try {
         auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
         if (!application || QThread::currentThread() != application->thread()) return;

@@ -15,7 +15,8 @@ constexpr int AddressWidth = 360; // pixels; a longer address is shortened in th
 } // namespace
 
 TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl &url)
-    : QDialog(owner), FUrl(url) {
+    : QDialog(owner), FUrl(url)
+{
     setObjectName(QStringLiteral("UpdateNotice"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -56,7 +57,8 @@ TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl 
     FLater->setFocus();
 }
 
-void TUpdateNotice::DownloadClick() {
+void TUpdateNotice::DownloadClick()
+{
     QDesktopServices::openUrl(FUrl);
     accept();
 }

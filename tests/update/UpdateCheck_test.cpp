@@ -19,17 +19,20 @@ namespace {
 
 const QByteArray DownloadUrl = "http://example.invalid/setup.exe";
 
-QByteArray UpdateText(const QByteArray &version) {
+QByteArray UpdateText(const QByteArray &version)
+{
     return "version=" + version + "\nurl=" + DownloadUrl + "\n";
 }
 
 // An update text padded with a comment to exactly `size` bytes.
-QByteArray PaddedUpdateText(const QByteArray &version, qsizetype size) {
+QByteArray PaddedUpdateText(const QByteArray &version, qsizetype size)
+{
     QByteArray text = UpdateText(version) + "#";
     return text + QByteArray(size - text.size(), 'x');
 }
 
-QList<TUpdateNotice *> Notices() {
+QList<TUpdateNotice *> Notices()
+{
     QList<TUpdateNotice *> notices;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->objectName() == u"UpdateNotice" && window->isVisible())
@@ -41,7 +44,8 @@ QList<TUpdateNotice *> Notices() {
 // Counts the ticks of the UI thread's event loop.
 class TTicker : public QObject {
 public:
-    TTicker() {
+    TTicker()
+    {
         connect(&FTimer, &QTimer::timeout, this, [this] { ++Ticks; });
         FTimer.start(50ms);
     }
@@ -93,7 +97,8 @@ private:
     QByteArray FClosedPortUrl;
 };
 
-void TUpdateCheckTest::initTestCase() {
+void TUpdateCheckTest::initTestCase()
+{
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8.3"));
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &FBrowser, "Open");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &FBrowser, "Open");
@@ -122,6 +127,10 @@ void TUpdateCheckTest::initTestCase() {
     s.Serve("/at-limit", s.Ok(PaddedUpdateText("9", MaxUpdateTextBytes), false));
     s.Serve("/over-limit", s.Ok(PaddedUpdateText("9", MaxUpdateTextBytes + 1), false));
     s.Serve("/over-limit-announced", s.Ok(PaddedUpdateText("9", MaxUpdateTextBytes + 1)));
+    // zlib's stream, as "deflate" names it: 8 MiB of a newer text in a few kilobytes.
+    const QByteArray bomb = qCompress(PaddedUpdateText("9", 8 * mebibyte.size()), 9).sliced(4);
+    s.Serve("/deflate-bomb", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
+                                 QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb);
     s.ServeSilently("/silent");
     s.ServeSlowly("/slow", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", QByteArray(100, '#'),
                   100ms);
@@ -146,19 +155,22 @@ void TUpdateCheckTest::initTestCase() {
     FClosedPortUrl = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/newer";
 }
 
-void TUpdateCheckTest::cleanupTestCase() {
+void TUpdateCheckTest::cleanupTestCase()
+{
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
-void TUpdateCheckTest::cleanup() {
+void TUpdateCheckTest::cleanup()
+{
     for (TUpdateNotice *notice : Notices())
         delete notice;
     FBrowser.Opened.clear();
 }
 
 void TUpdateCheckTest::RunCheck(TUpdateCheck &check, WId window, const QByteArray &address,
-                                TOutcome expected) {
+                                TOutcome expected)
+{
     QSignalSpy finished(&check, &TUpdateCheck::Finished);
     const qsizetype requests = FServer->Requests().size();
     QVERIFY(check.Start(window, address.constData()));
@@ -170,7 +182,8 @@ void TUpdateCheckTest::RunCheck(TUpdateCheck &check, WId window, const QByteArra
     QCOMPARE(finished.first().first().value<TOutcome>(), expected);
 }
 
-void TUpdateCheckTest::answersEveryServer_data() {
+void TUpdateCheckTest::answersEveryServer_data()
+{
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<TOutcome>("outcome");
     QTest::newRow("newer version") << QByteArray("/newer") << TOutcome::NoticeShown;
@@ -196,6 +209,7 @@ void TUpdateCheckTest::answersEveryServer_data() {
     QTest::newRow("64 KiB and a byte") << QByteArray("/over-limit") << TOutcome::TooLarge;
     QTest::newRow("64 KiB and a byte announced")
         << QByteArray("/over-limit-announced") << TOutcome::TooLarge;
+    QTest::newRow("compressed, not decoded") << QByteArray("/deflate-bomb") << TOutcome::Malformed;
     QTest::newRow("never answers") << QByteArray("/silent") << TOutcome::TimedOut;
     QTest::newRow("answers too slowly") << QByteArray("/slow") << TOutcome::TimedOut;
     QTest::newRow("404 with a newer text") << QByteArray("/missing-newer") << TOutcome::HttpError;
@@ -214,7 +228,8 @@ void TUpdateCheckTest::answersEveryServer_data() {
     QTest::newRow("connection refused") << QByteArray() << TOutcome::NetworkError;
 }
 
-void TUpdateCheckTest::answersEveryServer() {
+void TUpdateCheckTest::answersEveryServer()
+{
     QFETCH(QByteArray, path);
     QFETCH(TOutcome, outcome);
 
@@ -240,13 +255,16 @@ void TUpdateCheckTest::answersEveryServer() {
     QTRY_COMPARE(FServer->OpenConnections(), 0);
 }
 
-void TUpdateCheckTest::staysResponsiveWhileTheServerStalls_data() {
+void TUpdateCheckTest::staysResponsiveWhileTheServerStalls_data()
+{
     QTest::addColumn<QByteArray>("path");
+    QTest::newRow("compressed, not decoded") << QByteArray("/deflate-bomb") << TOutcome::Malformed;
     QTest::newRow("never answers") << QByteArray("/silent");
     QTest::newRow("answers too slowly") << QByteArray("/slow");
 }
 
-void TUpdateCheckTest::staysResponsiveWhileTheServerStalls() {
+void TUpdateCheckTest::staysResponsiveWhileTheServerStalls()
+{
     QFETCH(QByteArray, path);
     TTicker ticker;
     TUpdateCheck check;
@@ -266,7 +284,8 @@ void TUpdateCheckTest::staysResponsiveWhileTheServerStalls() {
     QVERIFY(Notices().isEmpty());
 }
 
-void TUpdateCheckTest::refusesBadAddresses_data() {
+void TUpdateCheckTest::refusesBadAddresses_data()
+{
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<bool>("null");
     const QByteArray newer = FServer->Url("/newer");
@@ -283,7 +302,8 @@ void TUpdateCheckTest::refusesBadAddresses_data() {
     QTest::newRow("too long") << newer + "?" + QByteArray(MaxAddressBytes, 'a') << false;
 }
 
-void TUpdateCheckTest::refusesBadAddresses() {
+void TUpdateCheckTest::refusesBadAddresses()
+{
     QFETCH(QByteArray, address);
     QFETCH(bool, null);
     TUpdateCheck check;
@@ -297,14 +317,16 @@ void TUpdateCheckTest::refusesBadAddresses() {
     QCOMPARE(FServer->Requests().sliced(requests), QList<QByteArray>{"/newer"});
 }
 
-void TUpdateCheckTest::noticeShowsVersionAndAddress_data() {
+void TUpdateCheckTest::noticeShowsVersionAndAddress_data()
+{
     QTest::addColumn<int>("owner");
     QTest::newRow("the program's window") << 0;
     QTest::newRow("no window") << 1;
     QTest::newRow("a handle of no window") << 2;
 }
 
-void TUpdateCheckTest::noticeShowsVersionAndAddress() {
+void TUpdateCheckTest::noticeShowsVersionAndAddress()
+{
     QFETCH(int, owner);
     QWidget window;
     window.show();
@@ -333,7 +355,8 @@ void TUpdateCheckTest::noticeShowsVersionAndAddress() {
     QVERIFY(window.isEnabled());
 }
 
-void TUpdateCheckTest::noticeShortensALongAddress() {
+void TUpdateCheckTest::noticeShortensALongAddress()
+{
     const QByteArray url = "https://example.invalid/" + QByteArray(600, 'a') + "/setup.exe";
     FServer->Serve("/long-url", FServer->Ok("version=9\nurl=" + url));
     TUpdateCheck check;
@@ -349,7 +372,8 @@ void TUpdateCheckTest::noticeShortensALongAddress() {
     QCOMPARE(FBrowser.Opened, QList<QUrl>{QUrl(QString::fromLatin1(url))});
 }
 
-void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data() {
+void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data()
+{
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("opens");
     QTest::newRow("click 前往下载") << "download" << true;
@@ -360,7 +384,8 @@ void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data() {
     QTest::newRow("close box") << "close" << false;
 }
 
-void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked() {
+void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked()
+{
     QFETCH(QString, action);
     QFETCH(bool, opens);
     TUpdateCheck check;
@@ -385,7 +410,8 @@ void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked() {
     QCOMPARE(FBrowser.Opened, opens ? QList<QUrl>{QUrl(DownloadUrl)} : QList<QUrl>{});
 }
 
-void TUpdateCheckTest::showsOneNoticeAtATime() {
+void TUpdateCheckTest::showsOneNoticeAtATime()
+{
     TUpdateCheck check;
     RunCheck(check, 0, FServer->Url("/newer"), TOutcome::NoticeShown);
     if (QTest::currentTestFailed()) return;
@@ -410,7 +436,8 @@ void TUpdateCheckTest::showsOneNoticeAtATime() {
     if (QTest::currentTestFailed()) return;
 }
 
-void TUpdateCheckTest::survivesItsOwnerGoing() {
+void TUpdateCheckTest::survivesItsOwnerGoing()
+{
     FServer->ServeSlowly("/newer-slowly", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
                          UpdateText("9"), 5ms);
     auto *window = new QWidget;
@@ -426,7 +453,8 @@ void TUpdateCheckTest::survivesItsOwnerGoing() {
     QCOMPARE(check.Notice()->parentWidget(), nullptr);
 }
 
-void TUpdateCheckTest::survivesBeingDeletedMidRequest() {
+void TUpdateCheckTest::survivesBeingDeletedMidRequest()
+{
     TTicker ticker;
     auto *check = new TUpdateCheck;
     QVERIFY(check->Start(0, FServer->Url("/silent").constData()));
@@ -440,7 +468,8 @@ void TUpdateCheckTest::survivesBeingDeletedMidRequest() {
     QVERIFY(Notices().isEmpty());
 }
 
-void TUpdateCheckTest::waitsTenSecondsByDefault() {
+void TUpdateCheckTest::waitsTenSecondsByDefault()
+{
     QCOMPARE(TUpdateCheck().Timeout(), std::chrono::milliseconds(10'000));
 }
 

@@ -12,14 +12,16 @@
 
 namespace {
 
-bool NoticeShown() {
+bool NoticeShown()
+{
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->objectName() == u"UpdateNotice" && window->isVisible()) return true;
     }
     return false;
 }
 
-template <typename Condition> bool WaitFor(Condition condition) {
+template <typename Condition> bool WaitFor(Condition condition)
+{
     const QDeadlineTimer deadline(10'000);
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -29,7 +31,8 @@ template <typename Condition> bool WaitFor(Condition condition) {
 } // namespace
 
 // "notice": exits with the notice open over the window; "request": with a request in flight.
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8.3"));
     const bool notice = argc > 1 && std::strcmp(argv[1], "notice") == 0;

@@ -1,4 +1,4 @@
-# Checks that the shared library exports DoUpdate and nothing else of its own.
+# Checks that the shared library exports DoUpdate and nothing else.
 execute_process(COMMAND ${NM} --dynamic --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
@@ -11,11 +11,7 @@ foreach(line IN LISTS lines)
   if(NOT line MATCHES "^[0-9a-fA-F]+ ([A-Za-z] .+)$")
     message(FATAL_ERROR "cannot read the line '${line}'")
   endif()
-  set(symbol "${CMAKE_MATCH_1}")
-  # The section bounds the linker itself adds to every shared object.
-  if(NOT symbol MATCHES "^[BD] (__bss_start|_edata|_end)$")
-    list(APPEND exports "${symbol}")
-  endif()
+  list(APPEND exports "${CMAKE_MATCH_1}")
 endforeach()
 if(NOT exports STREQUAL "T DoUpdate")
   message(FATAL_ERROR "expected the one export 'T DoUpdate', found: ${exports}")
