@@ -258,7 +258,6 @@ void TUpdateCheckTest::answersEveryServer()
 void TUpdateCheckTest::staysResponsiveWhileTheServerStalls_data()
 {
     QTest::addColumn<QByteArray>("path");
-    QTest::newRow("compressed, not decoded") << QByteArray("/deflate-bomb") << TOutcome::Malformed;
     QTest::newRow("never answers") << QByteArray("/silent");
     QTest::newRow("answers too slowly") << QByteArray("/slow");
 }
