@@ -1,0 +1,243 @@
+// The candidate reader: a state machine over the bytes, so that no line, however long, is held
+// whole. Runs of plain ASCII, which is nearly all of any real list, are taken a run at a time.
+#include "CandidateReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Other and Digit come first: "a byte of a token" is one comparison.
+enum TAsciiClass : unsigned char { Other, Digit, Hyphen, Space, Separator, LineEnd };
+
+constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
+    std::array<TAsciiClass, 128> classes{};
+    for (char c = '0'; c <= '9'; ++c) classes[static_cast<unsigned char>(c)] = Digit;
+    classes['-'] = Hyphen;
+    for (char c : {' ', '\t', '\r', '\v', '\f'}) classes[static_cast<unsigned char>(c)] = Space;
+    classes[','] = Separator;
+    classes[';'] = Separator;
+    classes['\n'] = LineEnd;
+    return classes;
+}();
+
+/// Where the run of ASCII digits that starts at p ends (at most at end), eight bytes at a time.
+const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end)
+{
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u, Sixes = 0x0606060606060606u;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        // A byte is a digit when its high nibble is 3 before and after adding 6. A carry out of
+        // a byte at or above 0xFA only spoils the bytes after it, and the first non-digit is
+        // the one that counts.
+        const std::uint64_t other = ((x & High) ^ Threes) | (((x + Sixes) & High) ^ Threes);
+        if (other != 0) return p + __builtin_ctzll(other) / 8;
+        p += 8;
+    }
+#endif
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+    return p;
+}
+
+bool IsSpace(char32_t c)
+{
+    return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF; // the last one also drops a byte order mark
+}
+
+bool IsSeparator(char32_t c) { return c == 0xFF0C || c == 0xFF1B || c == 0x3001; } // ，；、
+
+bool IsFullWidthDigit(char32_t c) { return c >= 0xFF10 && c <= 0xFF19; }
+
+} // namespace
+
+void TCandidateReader::Feed(std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (FSeqLength != 0) {
+            const bool fits = FSeqSize == 1 ? b >= FSeqLow && b <= FSeqHigh : (b & 0xC0) == 0x80;
+            if (!fits) {
+                // The sequence so far is one bad piece; this byte starts afresh.
+                FSeqLength = 0;
+                AddInvalid(FSeq, FSeqSize);
+                continue;
+            }
+            ++p;
+            FSeq[FSeqSize++] = static_cast<char>(b);
+            if (FSeqSize < FSeqLength) continue;
+            char32_t c = static_cast<unsigned char>(FSeq[0]) & (0x7F >> FSeqLength);
+            for (std::size_t k = 1; k < FSeqLength; ++k)
+                c = (c << 6) | (static_cast<unsigned char>(FSeq[k]) & 0x3F);
+            FSeqLength = 0;
+            CodePoint(c);
+            continue;
+        }
+        if (b >= 0x80) {
+            ++p;
+            FSeqLow = 0x80;
+            FSeqHigh = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                FSeqLength = 2;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                FSeqLength = 3;
+                if (b == 0xE0) FSeqLow = 0xA0;
+                if (b == 0xED) FSeqHigh = 0x9F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                FSeqLength = 4;
+                if (b == 0xF0) FSeqLow = 0x90;
+                if (b == 0xF4) FSeqHigh = 0x8F;
+            } else {
+                AddInvalid(reinterpret_cast<const char *>(&b), 1);
+                continue;
+            }
+            FSeq[0] = static_cast<char>(b);
+            FSeqSize = 1;
+            continue;
+        }
+        if (!FToken->Started && !FHasPending && AsciiClasses[b] <= Digit) {
+            // The common case: a run of plain ASCII standing alone between hard separators
+            // ("13812345678\n") goes out as it lies in the input, without a copy.
+            const unsigned char *q = DigitsEnd(p, end);
+            unsigned digits = static_cast<unsigned>(q - p);
+            for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q) digits += AsciiClasses[*q] == Digit;
+            const auto size = static_cast<std::size_t>(q - p);
+            if (q < end && *q < 0x80 && AsciiClasses[*q] >= Separator && size <= KeptBytes) {
+                FSink.Candidate(TCandidate{std::string_view(reinterpret_cast<const char *>(p), size), FLine, true, false});
+                FLine += AsciiClasses[*q] == LineEnd;
+                p = q + 1;
+                continue;
+            }
+            AddAscii(p, size, digits);
+            p = q;
+            continue;
+        }
+        switch (AsciiClasses[b]) {
+        case Other:
+        case Digit: {
+            const unsigned char *q = DigitsEnd(p, end);
+            unsigned digits = static_cast<unsigned>(q - p);
+            for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q) digits += AsciiClasses[*q] == Digit;
+            AddAscii(p, static_cast<std::size_t>(q - p), digits);
+            p = q;
+            break;
+        }
+        case Hyphen: ++p; break;
+        case Space:
+            ++p;
+            EndToken();
+            break;
+        case Separator:
+            ++p;
+            EndToken();
+            FlushPending();
+            break;
+        case LineEnd:
+            ++p;
+            EndToken();
+            FlushPending();
+            ++FLine;
+            break;
+        }
+    }
+}
+
+void TCandidateReader::Finish()
+{
+    if (FSeqLength != 0) {
+        FSeqLength = 0;
+        AddInvalid(FSeq, FSeqSize);
+    }
+    EndToken();
+    FlushPending();
+}
+
+void TCandidateReader::CodePoint(char32_t c)
+{
+    if (IsSpace(c)) {
+        EndToken();
+    } else if (IsSeparator(c)) {
+        EndToken();
+        FlushPending();
+    } else {
+        Add(FSeq, FSeqSize, IsFullWidthDigit(c));
+    }
+}
+
+void TCandidateReader::Start()
+{
+    if (FToken->Started) return;
+    FToken->Started = true;
+    FToken->Line = FLine;
+}
+
+void TCandidateReader::AddAscii(const unsigned char *bytes, std::size_t size, unsigned digits)
+{
+    Start();
+    TToken &token = *FToken;
+    const std::size_t kept = std::min(size, KeptBytes - token.Size);
+    std::memcpy(token.Bytes + token.Size, bytes, kept);
+    token.Size += kept;
+    token.Cut = token.Cut || kept < size;
+    token.Digits += digits;
+    token.AllDigits = token.AllDigits && digits == size;
+}
+
+void TCandidateReader::Add(const char *bytes, std::size_t size, bool digit)
+{
+    Start();
+    TToken &token = *FToken;
+    // Whole characters only, so that what is kept is still UTF-8.
+    if (token.Size + size <= KeptBytes) {
+        std::memcpy(token.Bytes + token.Size, bytes, size);
+        token.Size += size;
+    } else {
+        token.Cut = true;
+    }
+    token.Digits += digit;
+    token.AllDigits = token.AllDigits && digit;
+    token.Ascii = false;
+}
+
+void TCandidateReader::AddInvalid(const char *bytes, std::size_t size)
+{
+    Add(bytes, size, false);
+    FToken->Invalid = true;
+}
+
+void TCandidateReader::EndToken()
+{
+    TToken &token = *FToken;
+    if (!token.Started) return; // nothing, or only hyphens
+    if (FHasPending && FPending->AllDigits && token.AllDigits && FPending->Digits + token.Digits <= JoinedDigits) {
+        // Both are digits only, so both are short and well-formed: the join fits.
+        std::memcpy(FPending->Bytes + FPending->Size, token.Bytes, token.Size);
+        FPending->Size += token.Size;
+        FPending->Digits += token.Digits;
+        FPending->Ascii = FPending->Ascii && token.Ascii;
+        token.Reset();
+        return;
+    }
+    FlushPending();
+    std::swap(FToken, FPending);
+    FHasPending = true;
+    FToken->Reset();
+}
+
+void TCandidateReader::FlushPending()
+{
+    if (!FHasPending) return;
+    FHasPending = false;
+    const TToken &token = *FPending;
+    const std::string_view text(token.Bytes, token.Size);
+    if (token.Invalid)
+        FSink.NotUtf8(TNotUtf8{text, token.Line});
+    else
+        FSink.Candidate(TCandidate{text, token.Line, token.Ascii, token.Cut});
+}

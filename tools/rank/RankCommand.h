@@ -1,0 +1,38 @@
+// The haoma-rank command: its arguments, its help, and a run over its inputs.
+#pragma once
+
+#include "RankOutput.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TRankOptions {
+    TOutputFormat Format = TOutputFormat::Table;
+    std::optional<std::uint64_t> Top; ///< keep only this many of the best
+    std::vector<std::string> Files;   ///< "-" is standard input; none means standard input
+    bool Help = false;
+    bool Version = false;
+};
+
+/// Exit codes.
+inline constexpr int RankOk = 0;
+inline constexpr int RankInputFailed = 1; ///< an input could not be read or held bytes that are not UTF-8
+inline constexpr int RankUsage = 2;
+
+/// The options of an argument list (without the program name); nullopt and a reason on a usage error.
+std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args, std::string &error);
+
+/// The help text, in Chinese and in English.
+std::string_view RankHelp();
+
+/// Reads every input, ranks and writes the list to out; reports problems on err as it meets them.
+/// Returns RankOk, or RankInputFailed when any input was not read whole or held bytes that are
+/// not UTF-8 (everything else is still ranked and written), or when out could not be written.
+int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FILE *err);
+
+/// The whole command, as main runs it.
+int RankMain(int argc, char **argv);

@@ -1,0 +1,357 @@
+// The three output formats. Everything a row shares with others of the same outcome is formatted
+// once per outcome, so a row costs a few appends. Table widths count the columns a terminal gives
+// each character.
+#include "RankOutput.h"
+
+#include "Utf8Text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+/// Collects output and hands it on in pieces of about 64 KiB. A row asks for room once, then
+/// writes without checks.
+class TOut {
+public:
+    explicit TOut(const TTextSink &sink) : FSink(sink), FText(Piece) {}
+    ~TOut() { Flush(); }
+    TOut(const TOut &) = delete;
+    TOut &operator=(const TOut &) = delete;
+
+    /// Room for size more bytes.
+    void Room(std::size_t size)
+    {
+        if (FText.size() - FUsed >= size) return;
+        Flush();
+        if (FText.size() < size) FText.resize(size);
+    }
+    TOut &operator<<(std::string_view text)
+    {
+        std::memcpy(FText.data() + FUsed, text.data(), text.size());
+        FUsed += text.size();
+        return *this;
+    }
+    TOut &operator<<(char c)
+    {
+        FText[FUsed++] = c;
+        return *this;
+    }
+    TOut &operator<<(std::uint64_t n)
+    {
+        FUsed = static_cast<std::size_t>(std::to_chars(FText.data() + FUsed, FText.data() + FText.size(), n).ptr -
+                                         FText.data());
+        return *this;
+    }
+    void Spaces(std::size_t n)
+    {
+        std::memset(FText.data() + FUsed, ' ', n);
+        FUsed += n;
+    }
+    void Flush()
+    {
+        if (FUsed == 0) return;
+        FSink(std::string_view(FText.data(), FUsed));
+        FUsed = 0;
+    }
+
+    struct TDecimal {
+        char Text[24];
+        std::size_t Size;
+        std::string_view View() const { return {Text, Size}; }
+    };
+    static TDecimal Decimal(std::uint64_t n)
+    {
+        TDecimal d;
+        d.Size = static_cast<std::size_t>(std::to_chars(d.Text, d.Text + sizeof d.Text, n).ptr - d.Text);
+        return d;
+    }
+
+private:
+    static constexpr std::size_t Piece = 1 << 16;
+    const TTextSink &FSink;
+    std::vector<char> FText;
+    std::size_t FUsed = 0;
+};
+
+/// Bytes a row may take besides its texts: numbers, gaps and the line end.
+constexpr std::size_t RowSlack = 128;
+
+std::string_view Kind(const TReadingView &view)
+{
+    if (view.Favoured) return "favoured";
+    return view.Message.empty() ? "reading" : "message";
+}
+
+/// The last four digits as they were typed, leading zeros kept.
+std::string FourDigits(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", n);
+    return text;
+}
+
+/// Printable ASCII: shown as it is, one column a byte, and nothing to escape but quotes.
+bool IsPlainAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::size_t NumberWidth(std::string_view number)
+{
+    return IsPlainAscii(number) ? number.size() : DisplayWidth(Printable(number));
+}
+
+/// Formats once per outcome id, on first use.
+template <typename T, typename Make> class TPerId {
+public:
+    explicit TPerId(Make make) : FMake(std::move(make)), FDone(TReadingCache::IdCount), FItems(TReadingCache::IdCount) {}
+    const T &operator[](std::uint16_t id)
+    {
+        if (!FDone[id]) {
+            FItems[id] = FMake(id);
+            FDone[id] = true;
+        }
+        return FItems[id];
+    }
+
+private:
+    Make FMake;
+    std::vector<bool> FDone;
+    std::vector<T> FItems;
+};
+
+// The table. Columns: rank, number, count, nature, stars, verse or message, working, line.
+enum TColumn { Rank, Number, Count, Nature, Stars, Verse, Work, Line, ColumnCount };
+
+constexpr std::array<std::string_view, ColumnCount> Headers{"名次", "号码", "次数", "吉凶", "星级",
+                                                            "诗句或提示", "算法", "行"};
+constexpr std::string_view Gap = "  ";
+
+struct TOutcomeCells {
+    std::array<std::string, ColumnCount> Text;
+    std::array<std::size_t, ColumnCount> Width{};
+};
+
+void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names,
+                TOut &out)
+{
+    const bool withName = names.size() > 1;
+    const auto makeCells = [&](std::uint16_t id) {
+        const TReadingView &view = cache.View(id);
+        TOutcomeCells cells;
+        cells.Text[Nature] = view.Nature;
+        cells.Text[Stars] = view.Stars;
+        cells.Text[Verse] = view.Message.empty() ? view.Verse1 + " " + view.Verse2 : view.Message;
+        cells.Text[Work] = Working(view);
+        for (TColumn c : {Nature, Stars, Verse, Work}) cells.Width[c] = DisplayWidth(cells.Text[c]);
+        return cells;
+    };
+    TPerId<TOutcomeCells, decltype(makeCells)> cells(makeCells);
+
+    std::array<std::size_t, ColumnCount> widths{};
+    for (std::size_t c = 0; c < ColumnCount; ++c) widths[c] = DisplayWidth(Headers[c]);
+    std::uint64_t rows = 0, mostCount = 0;
+    ranking.ForEach([&](const TRankedRow &row) {
+        const TOutcomeCells &outcome = cells[row.ReadingId];
+        ++rows;
+        mostCount = std::max(mostCount, row.Count);
+        widths[Number] = std::max(widths[Number], NumberWidth(row.Number));
+        for (TColumn c : {Nature, Stars, Verse, Work}) widths[c] = std::max(widths[c], outcome.Width[c]);
+    });
+    widths[Rank] = std::max(widths[Rank], TOut::Decimal(rows).Size);
+    widths[Count] = std::max(widths[Count], TOut::Decimal(mostCount).Size);
+
+    const auto pad = [&](TColumn column, std::size_t width) { return widths[column] - std::min(width, widths[column]); };
+    std::size_t tableWidth = 0;
+    for (std::size_t width : widths) tableWidth += width + Gap.size();
+    std::size_t headerBytes = 0;
+    for (std::string_view header : Headers) headerBytes += header.size();
+    out.Room(tableWidth + headerBytes + RowSlack);
+    for (std::size_t c = 0; c < ColumnCount; ++c) {
+        const auto column = static_cast<TColumn>(c);
+        const std::size_t spaces = pad(column, DisplayWidth(Headers[c]));
+        if (column != Rank) out << Gap;
+        if (column == Rank || column == Count) out.Spaces(spaces);
+        out << Headers[c];
+        if (column != Rank && column != Count && column != Line) out.Spaces(spaces);
+    }
+    out << '\n';
+
+    // The cells of nature to working, padded, and the gap before the line: one piece per outcome.
+    const auto makeMiddle = [&](std::uint16_t id) {
+        const TOutcomeCells &outcome = cells[id];
+        std::string middle;
+        for (TColumn c : {Nature, Stars, Verse, Work}) {
+            middle += Gap;
+            middle += outcome.Text[c];
+            middle.append(pad(c, outcome.Width[c]), ' ');
+        }
+        return middle + std::string(Gap);
+    };
+    TPerId<std::string, decltype(makeMiddle)> middles(makeMiddle);
+
+    std::string printable;
+    ranking.ForEach([&](const TRankedRow &row) {
+        const std::string &middle = middles[row.ReadingId];
+        out.Room(tableWidth + 4 * row.Number.size() + middle.size() + names[row.File].size() + RowSlack);
+        const TOut::TDecimal rank = TOut::Decimal(row.Rank), count = TOut::Decimal(row.Count);
+        out.Spaces(pad(Rank, rank.Size));
+        out << rank.View() << Gap;
+        if (IsPlainAscii(row.Number)) {
+            out << row.Number;
+            out.Spaces(pad(Number, row.Number.size()));
+        } else {
+            printable = Printable(row.Number);
+            out << printable;
+            out.Spaces(pad(Number, DisplayWidth(printable)));
+        }
+        out << Gap;
+        out.Spaces(pad(Count, count.Size));
+        out << count.View() << middle;
+        if (withName) out << names[row.File] << ':';
+        out << row.Line << '\n';
+    });
+}
+
+std::string CsvField(std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string field = "\"";
+    for (char c : text) {
+        if (c == '"') field += '"';
+        field += c;
+    }
+    return field + '"';
+}
+
+void WriteCsv(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
+{
+    // From kind to message, with the commas around them.
+    const auto makeMiddle = [&](std::uint16_t id) {
+        const TReadingView &view = cache.View(id);
+        std::string middle = ",";
+        middle += Kind(view);
+        middle += ',' + CsvField(view.Nature) + ',';
+        if (view.StarCount > 0) middle += std::to_string(view.StarCount);
+        middle += ',' + CsvField(view.Verse1) + ',' + CsvField(view.Verse2) + ',';
+        if (view.LastFour >= 0) middle += FourDigits(view.LastFour) + ',' + std::to_string(view.Index);
+        else middle += ',';
+        return middle + ',' + CsvField(view.Message) + ',';
+    };
+    TPerId<std::string, decltype(makeMiddle)> middles(makeMiddle);
+    std::vector<std::string> files;
+    for (const std::string &name : names) files.push_back(CsvField(name) + ',');
+
+    out.Room(RowSlack);
+    out << "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n";
+    ranking.ForEach([&](const TRankedRow &row) {
+        const std::string &middle = middles[row.ReadingId];
+        out.Room(2 * row.Number.size() + middle.size() + files[row.File].size() + RowSlack);
+        out << row.Rank << ',';
+        if (IsPlainAscii(row.Number) && row.Number.find_first_of(",\"") == std::string_view::npos)
+            out << row.Number; // digits nearly always
+        else
+            out << CsvField(row.Number);
+        out << ',' << row.Count << middle << files[row.File] << row.Line << '\n';
+    });
+}
+
+std::string JsonString(std::string_view text)
+{
+    std::string json = "\"";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            json += escape;
+        } else {
+            json += c;
+        }
+    }
+    return json + '"';
+}
+
+std::string JsonText(std::string_view key, std::string_view text)
+{
+    return ",\"" + std::string(key) + "\":" + (text.empty() ? std::string("null") : JsonString(text));
+}
+
+std::string JsonNumber(std::string_view key, int n)
+{
+    return ",\"" + std::string(key) + "\":" + (n < 0 ? std::string("null") : std::to_string(n));
+}
+
+void WriteJson(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
+{
+    // From kind to the file's key: the same for every row of one outcome.
+    const auto makeMiddle = [&](std::uint16_t id) {
+        const TReadingView &view = cache.View(id);
+        return ",\"kind\":\"" + std::string(Kind(view)) + '"' + JsonText("nature", view.Nature) +
+               JsonNumber("stars", view.StarCount > 0 ? view.StarCount : -1) + JsonText("verse1", view.Verse1) +
+               JsonText("verse2", view.Verse2) +
+               JsonText("last_four", view.LastFour >= 0 ? FourDigits(view.LastFour) : std::string()) +
+               JsonNumber("index", view.Index) + JsonText("message", view.Message) + ",\"file\":";
+    };
+    TPerId<std::string, decltype(makeMiddle)> middles(makeMiddle);
+    std::vector<std::string> files;
+    for (const std::string &name : names) files.push_back(JsonString(name) + ",\"line\":");
+
+    ranking.ForEach([&](const TRankedRow &row) {
+        const std::string &middle = middles[row.ReadingId];
+        out.Room(6 * row.Number.size() + middle.size() + files[row.File].size() + RowSlack);
+        out << "{\"rank\":" << row.Rank << ",\"number\":";
+        if (IsPlainAscii(row.Number) && row.Number.find_first_of("\"\\") == std::string_view::npos)
+            out << '"' << row.Number << '"';
+        else
+            out << JsonString(row.Number);
+        out << ",\"count\":" << row.Count << middle << files[row.File] << row.Line << "}\n";
+    });
+}
+
+} // namespace
+
+std::string Printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        char escape[8];
+        if (u < 0x20 || u == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", u);
+            out += escape;
+        } else if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(text[i + 1]));
+            out += escape;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string Working(const TReadingView &view)
+{
+    if (view.LastFour < 0) return {};
+    return FourDigits(view.LastFour) + " ÷ 80 余 " + std::to_string(view.Index);
+}
+
+void WriteRanking(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &inputNames,
+                  TOutputFormat format, const TTextSink &sink)
+{
+    TOut out(sink);
+    switch (format) {
+    case TOutputFormat::Table: WriteTable(ranking, cache, inputNames, out); break;
+    case TOutputFormat::Csv: WriteCsv(ranking, cache, inputNames, out); break;
+    case TOutputFormat::Json: WriteJson(ranking, cache, inputNames, out); break;
+    }
+}

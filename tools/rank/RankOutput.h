@@ -1,0 +1,25 @@
+// The ranked list written out: an aligned table for a terminal, CSV, or one JSON object a line.
+#pragma once
+
+#include "Ranking.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TOutputFormat { Table, Csv, Json };
+
+/// Receives the output in large pieces.
+using TTextSink = std::function<void(std::string_view)>;
+
+/// Writes every row of the ranking. inputNames names the inputs by the rows' File; the table
+/// shows them beside the line only when there is more than one input.
+void WriteRanking(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &inputNames,
+                  TOutputFormat format, const TTextSink &sink);
+
+/// The candidate as a terminal may show it: control characters as \xNN (or \u0080 to \u009F).
+std::string Printable(std::string_view text);
+
+/// "5678 ÷ 80 余 78": the working of a reading index, or "" when none was worked out.
+std::string Working(const TReadingView &view);
