@@ -14,9 +14,11 @@ enum TAsciiClass : unsigned char { Other, Digit, Hyphen, Space, Separator, LineE
 
 constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
     std::array<TAsciiClass, 128> classes{};
-    for (char c = '0'; c <= '9'; ++c) classes[static_cast<unsigned char>(c)] = Digit;
+    for (char c = '0'; c <= '9'; ++c)
+        classes[static_cast<unsigned char>(c)] = Digit;
     classes['-'] = Hyphen;
-    for (char c : {' ', '\t', '\r', '\v', '\f'}) classes[static_cast<unsigned char>(c)] = Space;
+    for (char c : {' ', '\t', '\r', '\v', '\f'})
+        classes[static_cast<unsigned char>(c)] = Space;
     classes[','] = Separator;
     classes[';'] = Separator;
     classes['\n'] = LineEnd;
@@ -39,19 +41,26 @@ const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end)
         p += 8;
     }
 #endif
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) ++p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10)
+        ++p;
     return p;
 }
 
 bool IsSpace(char32_t c)
 {
-    return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
-           c == 0x3000 || c == 0xFEFF; // the last one also drops a byte order mark
+    return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000 ||
+           c == 0xFEFF; // the last one also drops a byte order mark
 }
 
-bool IsSeparator(char32_t c) { return c == 0xFF0C || c == 0xFF1B || c == 0x3001; } // ，；、
+bool IsSeparator(char32_t c)
+{
+    return c == 0xFF0C || c == 0xFF1B || c == 0x3001;
+} // ，；、
 
-bool IsFullWidthDigit(char32_t c) { return c >= 0xFF10 && c <= 0xFF19; }
+bool IsFullWidthDigit(char32_t c)
+{
+    return c >= 0xFF10 && c <= 0xFF19;
+}
 
 } // namespace
 
@@ -106,10 +115,12 @@ void TCandidateReader::Feed(std::string_view bytes)
             // ("13812345678\n") goes out as it lies in the input, without a copy.
             const unsigned char *q = DigitsEnd(p, end);
             unsigned digits = static_cast<unsigned>(q - p);
-            for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q) digits += AsciiClasses[*q] == Digit;
+            for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q)
+                digits += AsciiClasses[*q] == Digit;
             const auto size = static_cast<std::size_t>(q - p);
             if (q < end && *q < 0x80 && AsciiClasses[*q] >= Separator && size <= KeptBytes) {
-                FSink.Candidate(TCandidate{std::string_view(reinterpret_cast<const char *>(p), size), FLine, true, false});
+                FSink.Candidate(
+                    TCandidate{std::string_view(reinterpret_cast<const char *>(p), size), FLine, true, false});
                 FLine += AsciiClasses[*q] == LineEnd;
                 p = q + 1;
                 continue;
@@ -123,12 +134,15 @@ void TCandidateReader::Feed(std::string_view bytes)
         case Digit: {
             const unsigned char *q = DigitsEnd(p, end);
             unsigned digits = static_cast<unsigned>(q - p);
-            for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q) digits += AsciiClasses[*q] == Digit;
+            for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q)
+                digits += AsciiClasses[*q] == Digit;
             AddAscii(p, static_cast<std::size_t>(q - p), digits);
             p = q;
             break;
         }
-        case Hyphen: ++p; break;
+        case Hyphen:
+            ++p;
+            break;
         case Space:
             ++p;
             EndToken();

@@ -1,4 +1,5 @@
-// The command: parse the arguments, read each input in large blocks, rank, write, and say what failed.
+// The command: parse the arguments, read each input in large blocks, rank, write, and say what
+// failed.
 #include "RankCommand.h"
 
 #include "CandidateReader.h"
@@ -80,7 +81,8 @@ std::string Escaped(std::string_view bytes)
 {
     std::string out;
     const std::u16string decoded = Utf8ToUtf16(bytes);
-    // Walk the bytes and the decoding together: a U+FFFD that the input did not spell is a bad byte.
+    // Walk the bytes and the decoding together: a U+FFFD that the input did not spell is a bad
+    // byte.
     std::size_t i = 0;
     for (std::size_t k = 0; k < decoded.size(); ++k) {
         const auto u = static_cast<unsigned char>(bytes[i]);
@@ -115,8 +117,8 @@ public:
     void EndInput()
     {
         if (FNotUtf8 > NotUtf8Reports)
-            std::fprintf(FErr, "%s: %s: 另有 %llu 处不是 UTF-8 / %llu more pieces that are not UTF-8\n",
-                         Program.data(), FName.c_str(), static_cast<unsigned long long>(FNotUtf8 - NotUtf8Reports),
+            std::fprintf(FErr, "%s: %s: 另有 %llu 处不是 UTF-8 / %llu more pieces that are not UTF-8\n", Program.data(),
+                         FName.c_str(), static_cast<unsigned long long>(FNotUtf8 - NotUtf8Reports),
                          static_cast<unsigned long long>(FNotUtf8 - NotUtf8Reports));
     }
 
@@ -124,13 +126,16 @@ public:
 
     void Candidate(const TCandidate &candidate) override
     {
-        std::uint16_t id;
-        if (candidate.Ascii) {
-            // ASCII is the same bytes in code page 936, which is what ToAnsi's own fast path gives.
-            id = FCache.Read(candidate.Text);
-        } else {
-            id = FCache.Read(ToAnsi(Utf8ToUtf16(candidate.Text)));
+        if (candidate.Cut) {
+            // Shown as cut; still far too long for a number, so it reads as the whole would.
+            const std::string text = std::string(candidate.Text) + "…";
+            const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(text)));
+            FRanking.Add(text, id, FCache.Group(id), candidate.Line, FFile);
+            return;
         }
+        // ASCII is the same bytes in code page 936: ToAnsi's own fast path would copy it as it is.
+        const std::uint16_t id =
+            candidate.Ascii ? FCache.Read(candidate.Text) : FCache.Read(ToAnsi(Utf8ToUtf16(candidate.Text)));
         FRanking.Add(candidate.Text, id, FCache.Group(id), candidate.Line, FFile);
     }
 
@@ -155,7 +160,10 @@ private:
 
 } // namespace
 
-std::string_view RankHelp() { return HelpText; }
+std::string_view RankHelp()
+{
+    return HelpText;
+}
 
 std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args, std::string &error)
 {
@@ -250,7 +258,8 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
         run.StartInput(names.size() - 1, names.back());
         TCandidateReader reader(run);
         std::size_t n;
-        while ((n = std::fread(block.get(), 1, BlockSize, f)) > 0) reader.Feed({block.get(), n});
+        while ((n = std::fread(block.get(), 1, BlockSize, f)) > 0)
+            reader.Feed({block.get(), n});
         if (std::ferror(f)) {
             // What was read before the error still counts.
             std::fprintf(err, "%s: 无法读取 / cannot read %s: %s\n", Program.data(), names.back().c_str(),

@@ -23,7 +23,8 @@ inline constexpr int RankOk = 0;
 inline constexpr int RankInputFailed = 1; ///< an input could not be read or held bytes that are not UTF-8
 inline constexpr int RankUsage = 2;
 
-/// The options of an argument list (without the program name); nullopt and a reason on a usage error.
+/// The options of an argument list (without the program name); nullopt and a reason on a usage
+/// error.
 std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args, std::string &error);
 
 /// The help text, in Chinese and in English.

@@ -108,7 +108,9 @@ std::size_t NumberWidth(std::string_view number)
 /// Formats once per outcome id, on first use.
 template <typename T, typename Make> class TPerId {
 public:
-    explicit TPerId(Make make) : FMake(std::move(make)), FDone(TReadingCache::IdCount), FItems(TReadingCache::IdCount) {}
+    explicit TPerId(Make make) : FMake(std::move(make)), FDone(TReadingCache::IdCount), FItems(TReadingCache::IdCount)
+    {
+    }
     const T &operator[](std::uint16_t id)
     {
         if (!FDone[id]) {
@@ -127,8 +129,8 @@ private:
 // The table. Columns: rank, number, count, nature, stars, verse or message, working, line.
 enum TColumn { Rank, Number, Count, Nature, Stars, Verse, Work, Line, ColumnCount };
 
-constexpr std::array<std::string_view, ColumnCount> Headers{"名次", "号码", "次数", "吉凶", "星级",
-                                                            "诗句或提示", "算法", "行"};
+constexpr std::array<std::string_view, ColumnCount> Headers{"名次", "号码",       "次数", "吉凶",
+                                                            "星级", "诗句或提示", "算法", "行"};
 constexpr std::string_view Gap = "  ";
 
 struct TOutcomeCells {
@@ -136,8 +138,7 @@ struct TOutcomeCells {
     std::array<std::size_t, ColumnCount> Width{};
 };
 
-void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names,
-                TOut &out)
+void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
 {
     const bool withName = names.size() > 1;
     const auto makeCells = [&](std::uint16_t id) {
@@ -147,29 +148,36 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
         cells.Text[Stars] = view.Stars;
         cells.Text[Verse] = view.Message.empty() ? view.Verse1 + " " + view.Verse2 : view.Message;
         cells.Text[Work] = Working(view);
-        for (TColumn c : {Nature, Stars, Verse, Work}) cells.Width[c] = DisplayWidth(cells.Text[c]);
+        for (TColumn c : {Nature, Stars, Verse, Work})
+            cells.Width[c] = DisplayWidth(cells.Text[c]);
         return cells;
     };
     TPerId<TOutcomeCells, decltype(makeCells)> cells(makeCells);
 
     std::array<std::size_t, ColumnCount> widths{};
-    for (std::size_t c = 0; c < ColumnCount; ++c) widths[c] = DisplayWidth(Headers[c]);
+    for (std::size_t c = 0; c < ColumnCount; ++c)
+        widths[c] = DisplayWidth(Headers[c]);
     std::uint64_t rows = 0, mostCount = 0;
     ranking.ForEach([&](const TRankedRow &row) {
         const TOutcomeCells &outcome = cells[row.ReadingId];
         ++rows;
         mostCount = std::max(mostCount, row.Count);
         widths[Number] = std::max(widths[Number], NumberWidth(row.Number));
-        for (TColumn c : {Nature, Stars, Verse, Work}) widths[c] = std::max(widths[c], outcome.Width[c]);
+        for (TColumn c : {Nature, Stars, Verse, Work})
+            widths[c] = std::max(widths[c], outcome.Width[c]);
     });
     widths[Rank] = std::max(widths[Rank], TOut::Decimal(rows).Size);
     widths[Count] = std::max(widths[Count], TOut::Decimal(mostCount).Size);
 
-    const auto pad = [&](TColumn column, std::size_t width) { return widths[column] - std::min(width, widths[column]); };
+    const auto pad = [&](TColumn column, std::size_t width) {
+        return widths[column] - std::min(width, widths[column]);
+    };
     std::size_t tableWidth = 0;
-    for (std::size_t width : widths) tableWidth += width + Gap.size();
+    for (std::size_t width : widths)
+        tableWidth += width + Gap.size();
     std::size_t headerBytes = 0;
-    for (std::string_view header : Headers) headerBytes += header.size();
+    for (std::string_view header : Headers)
+        headerBytes += header.size();
     out.Room(tableWidth + headerBytes + RowSlack);
     for (std::size_t c = 0; c < ColumnCount; ++c) {
         const auto column = static_cast<TColumn>(c);
@@ -238,13 +246,16 @@ void WriteCsv(const IRanking &ranking, const TReadingCache &cache, const std::ve
         middle += ',' + CsvField(view.Nature) + ',';
         if (view.StarCount > 0) middle += std::to_string(view.StarCount);
         middle += ',' + CsvField(view.Verse1) + ',' + CsvField(view.Verse2) + ',';
-        if (view.LastFour >= 0) middle += FourDigits(view.LastFour) + ',' + std::to_string(view.Index);
-        else middle += ',';
+        if (view.LastFour >= 0)
+            middle += FourDigits(view.LastFour) + ',' + std::to_string(view.Index);
+        else
+            middle += ',';
         return middle + ',' + CsvField(view.Message) + ',';
     };
     TPerId<std::string, decltype(makeMiddle)> middles(makeMiddle);
     std::vector<std::string> files;
-    for (const std::string &name : names) files.push_back(CsvField(name) + ',');
+    for (const std::string &name : names)
+        files.push_back(CsvField(name) + ',');
 
     out.Room(RowSlack);
     out << "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n";
@@ -302,7 +313,8 @@ void WriteJson(const IRanking &ranking, const TReadingCache &cache, const std::v
     };
     TPerId<std::string, decltype(makeMiddle)> middles(makeMiddle);
     std::vector<std::string> files;
-    for (const std::string &name : names) files.push_back(JsonString(name) + ",\"line\":");
+    for (const std::string &name : names)
+        files.push_back(JsonString(name) + ",\"line\":");
 
     ranking.ForEach([&](const TRankedRow &row) {
         const std::string &middle = middles[row.ReadingId];
@@ -350,8 +362,14 @@ void WriteRanking(const IRanking &ranking, const TReadingCache &cache, const std
 {
     TOut out(sink);
     switch (format) {
-    case TOutputFormat::Table: WriteTable(ranking, cache, inputNames, out); break;
-    case TOutputFormat::Csv: WriteCsv(ranking, cache, inputNames, out); break;
-    case TOutputFormat::Json: WriteJson(ranking, cache, inputNames, out); break;
+    case TOutputFormat::Table:
+        WriteTable(ranking, cache, inputNames, out);
+        break;
+    case TOutputFormat::Csv:
+        WriteCsv(ranking, cache, inputNames, out);
+        break;
+    case TOutputFormat::Json:
+        WriteJson(ranking, cache, inputNames, out);
+        break;
     }
 }

@@ -56,11 +56,20 @@ std::uint64_t Mix(std::uint64_t x)
 
 } // namespace
 
-TFullRanking::TFullRanking() { AllocateSlots(1u << 12); }
+TFullRanking::TFullRanking()
+{
+    AllocateSlots(1u << 12);
+}
 
-TFullRanking::~TFullRanking() { std::free(FSlots); }
+TFullRanking::~TFullRanking()
+{
+    std::free(FSlots);
+}
 
-void TFullRanking::TFree::operator()(TEntry *p) const noexcept { std::free(p); }
+void TFullRanking::TFree::operator()(TEntry *p) const noexcept
+{
+    std::free(p);
+}
 
 void TFullRanking::AllocateSlots(std::uint64_t count)
 {
@@ -93,12 +102,13 @@ TFullRanking::TEntry &TFullRanking::Entry(std::uint64_t name) const
 std::uint64_t TFullRanking::Size() const noexcept
 {
     std::uint64_t size = 0;
-    for (const TGroup &group : FGroups) size += group.Size;
+    for (const TGroup &group : FGroups)
+        size += group.Size;
     return size;
 }
 
-std::uint64_t TFullRanking::NewEntry(std::uint64_t key, std::uint16_t readingId, TRankGroup group,
-                                     std::uint64_t line, std::size_t file)
+std::uint64_t TFullRanking::NewEntry(std::uint64_t key, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
+                                     std::size_t file)
 {
     const auto g = static_cast<std::size_t>(group);
     TGroup &store = FGroups[g];
@@ -138,7 +148,8 @@ void TFullRanking::Insert(std::uint64_t hash, std::uint64_t name)
 void TFullRanking::Reserve(std::uint64_t numbers)
 {
     std::uint64_t count = FSlotCount;
-    while (count < (std::uint64_t{1} << 40) && count / 4 * 3 < numbers) count *= 2;
+    while (count < (std::uint64_t{1} << 40) && count / 4 * 3 < numbers)
+        count *= 2;
     if (count > FSlotCount) Rehash(count);
 }
 
@@ -220,7 +231,10 @@ void TFullRanking::Add(std::string_view number, std::uint16_t readingId, TRankGr
     FWaiting[(FWaitingFirst + FWaitingCount++) % Ahead] = TWaiting{key, hash, line, file, readingId, group};
 }
 
-void TFullRanking::Finish() { Drain(); }
+void TFullRanking::Finish()
+{
+    Drain();
+}
 
 void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const
 {
@@ -231,7 +245,8 @@ void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) c
         auto fileStart = store.FileStarts.begin();
         for (std::uint64_t i = 0; i < store.Size; ++i) {
             const TEntry &entry = store[i];
-            while (std::next(fileStart) != store.FileStarts.end() && std::next(fileStart)->first <= i) ++fileStart;
+            while (std::next(fileStart) != store.FileStarts.end() && std::next(fileStart)->first <= i)
+                ++fileStart;
             const std::string_view number = entry.Key & StringKey ? std::string_view(*FTexts[entry.Key & ~StringKey])
                                                                   : UnpackDigits(entry.Key, digits);
             row(TRankedRow{++rank, number, entry.Count, static_cast<std::uint16_t>(entry.Placement & 0x3FFF),
@@ -257,7 +272,8 @@ void TTopRanking::Add(std::string_view number, std::uint16_t readingId, TRankGro
         FIndex.erase(worst.back().Number);
         worst.pop_back();
         --FSize;
-        while (FWorst > 0 && FGroups[FWorst].empty()) --FWorst;
+        while (FWorst > 0 && FGroups[FWorst].empty())
+            --FWorst;
     } else if (const auto it = FIndex.find(number); it != FIndex.end()) {
         ++it->second->Count;
         return;

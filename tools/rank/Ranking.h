@@ -15,12 +15,12 @@
 
 /// One row of the ranked list.
 struct TRankedRow {
-    std::uint64_t Rank;       ///< place in the list, from 1
-    std::string_view Number;  ///< the candidate as read (UTF-8)
-    std::uint64_t Count;      ///< how often it was given
-    std::uint16_t ReadingId;  ///< see TReadingCache
-    std::size_t File;         ///< input of its first occurrence, from 0
-    std::uint64_t Line;       ///< line of its first occurrence
+    std::uint64_t Rank;      ///< place in the list, from 1
+    std::string_view Number; ///< the candidate as read (UTF-8)
+    std::uint64_t Count;     ///< how often it was given
+    std::uint16_t ReadingId; ///< see TReadingCache
+    std::size_t File;        ///< input of its first occurrence, from 0
+    std::uint64_t Line;      ///< line of its first occurrence
 };
 
 /// Candidates in input order go in; rows come out by group, and in input order within a group.

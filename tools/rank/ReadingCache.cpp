@@ -33,8 +33,8 @@ std::uint16_t MessageId(std::string_view message)
 
 bool IsReadByLastFour(std::string_view typed)
 {
-    return typed.size() == 11 && typed[0] == '1' && IsAllDigits(typed) &&
-           typed != FavouredNumbers[0] && typed != FavouredNumbers[1];
+    return typed.size() == 11 && typed[0] == '1' && IsAllDigits(typed) && typed != FavouredNumbers[0] &&
+           typed != FavouredNumbers[1];
 }
 
 } // namespace

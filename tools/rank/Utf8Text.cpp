@@ -14,11 +14,10 @@ struct TRange {
 
 // East Asian Wide (W) and Fullwidth (F) blocks, merged where they touch.
 constexpr std::array<TRange, 21> WideRanges{{
-    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},
-    {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},
-    {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
-    {0x16FE0, 0x18AFF}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
+    {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},   {0x2E80, 0x303E},
+    {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},
+    {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x16FE0, 0x18AFF}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD},
     {0x30000, 0x3FFFD},
 }};
 
@@ -38,8 +37,7 @@ constexpr std::array<TRange, 10> ZeroRanges{{
 
 template <std::size_t N> bool InRanges(const std::array<TRange, N> &ranges, char32_t c)
 {
-    return std::any_of(ranges.begin(), ranges.end(),
-                       [c](const TRange &r) { return c >= r.First && c <= r.Last; });
+    return std::any_of(ranges.begin(), ranges.end(), [c](const TRange &r) { return c >= r.First && c <= r.Last; });
 }
 
 /// Decodes one code point at text[i], advancing i. Returns U+FFFD and advances one byte for a
@@ -69,8 +67,7 @@ char32_t DecodeOne(std::string_view text, std::size_t &i)
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     }
-    if (length == 0 || i + static_cast<std::size_t>(length) > text.size() || byte(i + 1) < low ||
-        byte(i + 1) > high) {
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
         ++i;
         return 0xFFFD;
     }
@@ -129,8 +126,7 @@ std::string Utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size() * 3);
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c < 0xE000) {

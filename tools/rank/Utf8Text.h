@@ -1,4 +1,5 @@
-// UTF-8 text for the ranking tool: conversions to and from UTF-16, and the width a terminal gives it.
+// UTF-8 text for the ranking tool: conversions to and from UTF-16, and the width a terminal gives
+// it.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,244 @@
+// The command run in process: arguments, full-width digits, separators, --top, and what it reports.
+#include "tools/rank/RankCommand.h"
+#include "tools/rank/Utf8Text.h"
+
+#include "platform/classlib/AnsiString.h"
+#include "reading/ReadNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+struct TRunResult {
+    int Code;
+    std::string Out, Err;
+};
+
+std::string ReadBack(std::FILE *f)
+{
+    std::string text;
+    std::rewind(f);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+TRunResult RunTool(const std::vector<std::string_view> &args, const std::string &input)
+{
+    std::string error;
+    const std::optional<TRankOptions> options = ParseRankArguments(args, error);
+    EXPECT_TRUE(options) << error;
+    std::FILE *in = std::tmpfile(), *out = std::tmpfile(), *err = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    const int code = RunRank(*options, in, out, err);
+    std::fclose(in);
+    return TRunResult{code, ReadBack(out), ReadBack(err)};
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string &csv)
+{
+    // The fields these tests look at hold no quotes or commas.
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line); // header
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+enum TField { Rank, Number, Count, Kind, Nature, Stars, Verse1, Verse2, LastFour, Index, Message, File, Line };
+
+std::string WindowMessage(std::u16string_view typed)
+{
+    return Utf16ToUtf8(FromAnsi(ReadNumber(ToAnsi(typed)).Message));
+}
+
+TEST(RankCommand, FullWidthDigitsGiveTheWindowsMessage)
+{
+    const std::u16string elevenBytes = u"100000000１";  // 11 bytes in code page 936
+    const std::u16string twelveBytes = u"1000000000１"; // 12 bytes
+    const TRunResult result = RunTool({"--csv"}, Utf16ToUtf8(elevenBytes) + "\n" + Utf16ToUtf8(twelveBytes) + "\n");
+    EXPECT_EQ(result.Code, RankOk);
+    const auto rows = CsvRows(result.Out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][Number], Utf16ToUtf8(elevenBytes));
+    EXPECT_EQ(rows[0][Message], WindowMessage(elevenBytes));
+    EXPECT_EQ(rows[0][Message], "此号不存在，无法识别!");
+    EXPECT_EQ(rows[1][Message], WindowMessage(twelveBytes));
+    EXPECT_EQ(rows[1][Message], "^_^请输入正确的手机号码！^_^");
+}
+
+TEST(RankCommand, EachInputMessageGoesLastWithItsLine)
+{
+    const TRunResult result = RunTool({"--csv"}, "1380000567\n\n1380000567x 13900000073\n13900000080\n");
+    const auto rows = CsvRows(result.Out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][Number], "13900000073");
+    const std::vector<std::vector<std::string>> messages = {{"1380000567", "^_^请输入正确的手机号码！^_^", "1"},
+                                                            {"1380000567x", "此号不存在，无法识别!", "3"},
+                                                            {"13900000080", "此号无法识别!", "4"}};
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(rows[i + 1][Number], messages[i][0]);
+        EXPECT_EQ(rows[i + 1][Kind], "message");
+        EXPECT_EQ(rows[i + 1][Message], messages[i][1]);
+        EXPECT_EQ(rows[i + 1][Line], messages[i][2]);
+        EXPECT_EQ(rows[i + 1][File], "(stdin)");
+    }
+}
+
+TEST(RankCommand, WrittenFormsOfOneNumberAreOneRow)
+{
+    const TRunResult result = RunTool({"--csv"}, "138-0000-5678\n138 0000 5678, 13800005678；138 - 0000 - 5678\n");
+    const auto rows = CsvRows(result.Out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][Number], "13800005678");
+    EXPECT_EQ(rows[0][Count], "4");
+    EXPECT_EQ(rows[0][Line], "1");
+    EXPECT_EQ(rows[0][Nature], "吉带凶");
+    EXPECT_EQ(rows[0][LastFour], "5678");
+    EXPECT_EQ(rows[0][Index], "78");
+}
+
+TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage)
+{
+    const std::string favoured(FavouredNumbers[1]);
+    const TRunResult result = RunTool({"--csv"}, "13900000073\n" + favoured + "\n");
+    const auto rows = CsvRows(result.Out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][Number], favoured);
+    EXPECT_EQ(rows[0][Kind], "favoured");
+    EXPECT_EQ(rows[0][Message], "^_^ 此号大吉特吉，不用测试了！^_^");
+    EXPECT_EQ(rows[0][Nature], "");
+    EXPECT_EQ(rows[0][LastFour], "");
+}
+
+TEST(RankCommand, TopKIsTheFullListsFirstK)
+{
+    std::string input;
+    for (int i = 0; i < 3000; ++i)
+        input += std::to_string(13900000000 + (i * 7919) % 1000) + (i % 5 ? " " : "\n");
+    input += "oops 139-0000-0073\n";
+    const std::string full = RunTool({"--csv"}, input).Out;
+    for (const char *k : {"1", "7", "80", "500", "20000"}) {
+        const std::string top = RunTool({"--csv", "--top", k}, input).Out;
+        std::istringstream lines(full);
+        std::string expected, line;
+        for (int n = 0; n <= std::stoi(k) && std::getline(lines, line); ++n)
+            expected += line + "\n";
+        EXPECT_EQ(top, expected) << "--top " << k;
+    }
+}
+
+TEST(RankCommand, NotUtf8IsReportedWithItsLineAndTheRestIsRanked)
+{
+    const TRunResult result = RunTool({"--csv"}, "13900000073\n139\xFE"
+                                                 "0000063 13900000041\n13900000021\n");
+    EXPECT_EQ(result.Code, RankInputFailed);
+    EXPECT_NE(result.Err.find("(stdin):2:"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("139\\xFE0000063"), std::string::npos) << result.Err;
+    const auto rows = CsvRows(result.Out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][Number], "13900000041");
+}
+
+TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew)
+{
+    std::string input;
+    for (int i = 0; i < 25; ++i)
+        input += "\xFF\n";
+    const TRunResult result = RunTool({}, input);
+    EXPECT_EQ(result.Code, RankInputFailed);
+    std::size_t reports = 0;
+    for (std::size_t at = 0; (at = result.Err.find("\\xFF", at)) != std::string::npos; ++at)
+        ++reports;
+    EXPECT_EQ(reports, 10u);
+    EXPECT_NE(result.Err.find("15 more pieces"), std::string::npos) << result.Err;
+}
+
+TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
+{
+    const std::string longer(100, '1');
+    const TRunResult result = RunTool({"--csv"}, longer + "\n" + longer + "2\n");
+    const auto rows = CsvRows(result.Out);
+    ASSERT_EQ(rows.size(), 1u) << "both start with the same 64 digits";
+    EXPECT_EQ(rows[0][Number], std::string(64, '1') + "…");
+    EXPECT_EQ(rows[0][Count], "2");
+    EXPECT_EQ(rows[0][Message], "^_^请输入正确的手机号码！^_^");
+}
+
+TEST(RankCommand, EmptyInputGivesOnlyTheHeader)
+{
+    EXPECT_EQ(RunTool({"--csv"}, "").Out,
+              "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
+    EXPECT_EQ(RunTool({"--json"}, " \n ,").Out, "");
+    const TRunResult table = RunTool({}, "");
+    EXPECT_EQ(table.Code, RankOk);
+    EXPECT_TRUE(table.Out.starts_with("名次")) << table.Out;
+}
+
+struct TArgumentCase {
+    const char *Name;
+    std::vector<std::string_view> Args;
+    bool Valid;
+    TOutputFormat Format;
+    std::optional<std::uint64_t> Top;
+    std::vector<std::string> Files;
+};
+
+class ArgumentCases : public testing::TestWithParam<TArgumentCase> {};
+
+TEST_P(ArgumentCases, ParseOrFailWithAReason)
+{
+    std::string error;
+    const std::optional<TRankOptions> options = ParseRankArguments(GetParam().Args, error);
+    ASSERT_EQ(options.has_value(), GetParam().Valid) << error;
+    if (!options) {
+        EXPECT_FALSE(error.empty());
+        return;
+    }
+    EXPECT_EQ(options->Format, GetParam().Format);
+    EXPECT_EQ(options->Top, GetParam().Top);
+    EXPECT_EQ(options->Files, GetParam().Files);
+}
+
+using enum TOutputFormat;
+INSTANTIATE_TEST_SUITE_P(
+    RankCommand, ArgumentCases,
+    testing::Values(TArgumentCase{"NothingReadsStandardInput", {}, true, Table, {}, {"-"}},
+                    TArgumentCase{"FilesInOrder", {"b", "-", "a"}, true, Table, {}, {"b", "-", "a"}},
+                    TArgumentCase{"Csv", {"--csv", "x"}, true, Csv, {}, {"x"}},
+                    TArgumentCase{"Json", {"x", "--json"}, true, Json, {}, {"x"}},
+                    TArgumentCase{"TopApart", {"--top", "5"}, true, Table, 5, {"-"}},
+                    TArgumentCase{"TopJoined", {"--top=12", "--csv"}, true, Csv, 12, {"-"}},
+                    TArgumentCase{"DoubleDashEndsOptions", {"--", "--csv", "-"}, true, Table, {}, {"--csv", "-"}},
+                    TArgumentCase{"TopWithoutK", {"--top"}, false, Table, {}, {}},
+                    TArgumentCase{"TopZero", {"--top", "0"}, false, Table, {}, {}},
+                    TArgumentCase{"TopNotANumber", {"--top", "many"}, false, Table, {}, {}},
+                    TArgumentCase{"TopTrailingText", {"--top=5x"}, false, Table, {}, {}},
+                    TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
+                    TArgumentCase{"CsvAndJson", {"--csv", "--json"}, false, Table, {}, {}},
+                    TArgumentCase{"UnknownOption", {"--colour"}, false, Table, {}, {}},
+                    TArgumentCase{"UnknownShortOption", {"-x"}, false, Table, {}, {}}),
+    [](const testing::TestParamInfo<TArgumentCase> &info) { return std::string(info.param.Name); });
+
+TEST(RankCommand, HelpIsInChineseAndEnglish)
+{
+    const std::string_view help = RankHelp();
+    for (std::string_view part : {"用法", "Usage:", "--csv", "--json", "--top K", "吉带凶", "退出码", "Exit status"})
+        EXPECT_NE(help.find(part), std::string_view::npos) << part;
+    EXPECT_LT(help.find("用法"), help.find("Usage:"));
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+// The rankings: order by group then input, duplicates counted in place, and the top K of a full
+// ranking.
+#include "tools/rank/Ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRow {
+    std::uint64_t Rank;
+    std::string Number;
+    std::uint64_t Count;
+    std::uint16_t Id;
+    std::size_t File;
+    std::uint64_t Line;
+    bool operator==(const TRow &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const TRow &row)
+{
+    return out << row.Rank << ' ' << row.Number << " x" << row.Count << " id " << row.Id << " at " << row.File << ':'
+               << row.Line;
+}
+
+std::vector<TRow> Rows(IRanking &ranking)
+{
+    ranking.Finish();
+    std::vector<TRow> rows;
+    ranking.ForEach([&](const TRankedRow &r) {
+        rows.push_back(TRow{r.Rank, std::string(r.Number), r.Count, r.ReadingId, r.File, r.Line});
+    });
+    return rows;
+}
+
+std::vector<std::string> Numbers(IRanking &ranking)
+{
+    std::vector<std::string> numbers;
+    for (const TRow &row : Rows(ranking))
+        numbers.push_back(row.Number);
+    return numbers;
+}
+
+struct TAdd {
+    std::string Number;
+    TRankGroup Group;
+};
+
+using TMake = std::unique_ptr<IRanking> (*)();
+
+class BothRankings : public testing::TestWithParam<TMake> {
+protected:
+    std::unique_ptr<IRanking> FRanking = GetParam()();
+    void Add(const std::vector<TAdd> &adds, std::size_t file = 0)
+    {
+        for (std::size_t i = 0; i < adds.size(); ++i)
+            FRanking->Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group, i + 1, file);
+    }
+};
+
+TEST_P(BothRankings, OrderByGroupThenInputOrder)
+{
+    using enum TRankGroup;
+    Add({{"13900000020", Xiong},
+         {"abc", InputMessage},
+         {"13900000073", Ji5},
+         {"13900000027", XiongDaiJi},
+         {"13900000001", Ji1},
+         {"13888888888", Favoured},
+         {"13900000040", JiDaiXiong},
+         {"13900000041", Ji3},
+         {"13900000000", InputMessage},
+         {"13900000021", Ji2},
+         {"13900000063", Ji4},
+         {"1390000002", InputMessage},
+         {"13900000153", Ji5}});
+    EXPECT_EQ(Numbers(*FRanking),
+              (std::vector<std::string>{"13888888888", "13900000073", "13900000153", "13900000063", "13900000041",
+                                        "13900000021", "13900000001", "13900000040", "13900000027", "13900000020",
+                                        "abc", "13900000000", "1390000002"}));
+}
+
+TEST_P(BothRankings, DuplicatesAreListedOnceWhereTheyFirstCame)
+{
+    using enum TRankGroup;
+    Add({{"13900000001", Ji1},
+         {"13900000002", Ji1},
+         {"13900000001", Ji1},
+         {"x", InputMessage},
+         {"13900000003", Ji1},
+         {"x", InputMessage},
+         {"13900000001", Ji1}});
+    const std::vector<TRow> rows = Rows(*FRanking);
+    const auto id = static_cast<std::uint16_t>(Ji1);
+    const auto message = static_cast<std::uint16_t>(InputMessage);
+    EXPECT_EQ(rows, (std::vector<TRow>{{1, "13900000001", 3, id, 0, 1},
+                                       {2, "13900000002", 1, id, 0, 2},
+                                       {3, "13900000003", 1, id, 0, 5},
+                                       {4, "x", 2, message, 0, 4}}));
+}
+
+// Packed digit runs and other texts are kept apart: their order must still be the input's.
+TEST_P(BothRankings, DigitsAndOtherTextsKeepInputOrderWithinAGroup)
+{
+    std::vector<TAdd> adds;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 60; ++i) {
+        std::string number = i % 7 == 3 ? "t" + std::to_string(i) : std::to_string(13900000000 + i);
+        if (i % 11 == 5) number = std::string(20, '1') + std::to_string(i); // too long to pack
+        if (i % 13 == 7) number = "0" + std::to_string(i);                  // a leading zero is kept
+        adds.push_back({number, TRankGroup::Ji3});
+        expected.push_back(number);
+    }
+    Add(adds);
+    Add(adds); // all again: counted, not listed
+    EXPECT_EQ(Numbers(*FRanking), expected);
+}
+
+TEST_P(BothRankings, NumbersAreKeptExactly)
+{
+    Add({{"0042", TRankGroup::Ji1},
+         {"42", TRankGroup::Ji1},
+         {"00000000000000", TRankGroup::Ji1},
+         {"99999999999999", TRankGroup::Ji1},
+         {"999999999999999", TRankGroup::Ji1}});
+    EXPECT_EQ(Numbers(*FRanking),
+              (std::vector<std::string>{"0042", "42", "00000000000000", "99999999999999", "999999999999999"}));
+}
+
+TEST_P(BothRankings, EachRowNamesTheInputOfItsFirstOccurrence)
+{
+    using enum TRankGroup;
+    Add({{"13900000001", Ji1}, {"13900000002", Xiong}}, 0);
+    Add({{"13900000002", Xiong}, {"13900000001", Ji1}}, 1); // only repeats
+    Add({{"13900000003", Ji1}, {"y", InputMessage}, {"13900000002", Xiong}}, 2);
+    const std::vector<TRow> rows = Rows(*FRanking);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].Number, "13900000001");
+    EXPECT_EQ((std::pair{rows[0].File, rows[0].Count}), (std::pair<std::size_t, std::uint64_t>{0, 2}));
+    EXPECT_EQ(rows[1].Number, "13900000003");
+    EXPECT_EQ((std::pair{rows[1].File, rows[1].Line}), (std::pair<std::size_t, std::uint64_t>{2, 1}));
+    EXPECT_EQ(rows[2].Number, "13900000002");
+    EXPECT_EQ((std::pair{rows[2].File, rows[2].Count}), (std::pair<std::size_t, std::uint64_t>{0, 3}));
+    EXPECT_EQ((std::pair{rows[3].File, rows[3].Line}), (std::pair<std::size_t, std::uint64_t>{2, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranking, BothRankings,
+                         testing::Values(
+                             +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TFullRanking>(); },
+                             +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TTopRanking>(1000000); }),
+                         [](const testing::TestParamInfo<TMake> &info) {
+                             return std::string(info.index == 0 ? "Full" : "TopWithRoomForAll");
+                         });
+
+// Past its first table the hash grows: everything must still be found.
+TEST(FullRanking, GrowsWithoutLosingOrCountingWrong)
+{
+    TFullRanking ranking;
+    constexpr int Count = 200000;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < Count; ++i)
+            if (pass == 0 || i % 3 == 0)
+                ranking.Add(std::to_string(13000000000 + 7919LL * i), 0, static_cast<TRankGroup>(i % RankGroupCount),
+                            i + 1, 0);
+    ranking.Finish();
+    EXPECT_EQ(ranking.Size(), static_cast<std::uint64_t>(Count));
+    std::uint64_t total = 0, last = 0;
+    int previousGroup = -1;
+    ranking.ForEach([&](const TRankedRow &row) {
+        const long long i = (std::stoll(std::string(row.Number)) - 13000000000) / 7919;
+        EXPECT_EQ(row.Count, i % 3 == 0 ? 2u : 1u);
+        EXPECT_EQ(row.Line, static_cast<std::uint64_t>(i + 1));
+        const int group = static_cast<int>(i % RankGroupCount);
+        if (group == previousGroup) {
+            EXPECT_GT(row.Line, last);
+        }
+        EXPECT_GE(group, previousGroup);
+        previousGroup = group;
+        last = row.Line;
+        total += row.Count;
+    });
+    EXPECT_EQ(total, Count + (Count + 2) / 3);
+}
+
+TEST(FullRanking, ReserveChangesNothingButRoom)
+{
+    TFullRanking reserved, grown;
+    reserved.Reserve(1000000);
+    for (int i = 0; i < 50000; ++i)
+        for (TFullRanking *r : {&reserved, &grown})
+            r->Add(std::to_string(13900000000 + (i * 37) % 20000), 1, TRankGroup::Ji1, i, 0);
+    EXPECT_EQ(Rows(reserved), Rows(grown));
+}
+
+// The bounded ranking must list exactly what the full one lists first, counts and places
+// included, however the good and the bad numbers and the repeats fall.
+TEST(TopRanking, EqualsTheFirstKOfAFullRanking)
+{
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int pool = 5 + trial * 7;
+        std::vector<TAdd> adds;
+        std::vector<TRankGroup> groupOf(static_cast<std::size_t>(pool));
+        for (TRankGroup &g : groupOf)
+            g = static_cast<TRankGroup>(random() % RankGroupCount);
+        for (int i = 0; i < 400; ++i) {
+            // Later numbers lean to better groups, so entries keep falling out of the top.
+            const int n = static_cast<int>(random() % static_cast<unsigned>(pool));
+            const std::string number = n % 9 == 4 ? "text" + std::to_string(n) : std::to_string(13900000000 + n);
+            adds.push_back({number, groupOf[static_cast<std::size_t>(n)]});
+        }
+        std::vector<std::size_t> files(adds.size());
+        for (std::size_t i = 0; i < adds.size(); ++i)
+            files[i] = i * 3 / adds.size();
+        TFullRanking full;
+        for (std::size_t i = 0; i < adds.size(); ++i)
+            full.Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group, i + 1, files[i]);
+        const std::vector<TRow> all = Rows(full);
+        for (std::uint64_t k : {1u, 2u, 3u, 5u, 8u, 20u, 100u, 1000u}) {
+            TTopRanking top(k);
+            for (std::size_t i = 0; i < adds.size(); ++i)
+                top.Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group, i + 1, files[i]);
+            const std::vector<TRow> first(
+                all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(k, all.size())));
+            ASSERT_EQ(Rows(top), first) << "trial " << trial << ", K = " << k;
+        }
+    }
+}
+
+} // namespace
