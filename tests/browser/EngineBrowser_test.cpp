@@ -1,0 +1,407 @@
+// The browser object on the real engine, with a fake host on its client site and pages from a
+// loopback server: the host's moments, the automation properties and the safety rules.
+#include "platform/browser/BrowserObject.h"
+#include "platform/browser/EngineSetup.h"
+#include "tests/browser/FakeHostSite.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace {
+
+LONG ReadyState(IBrowserObject *browser) {
+    OleVariant state = DispatchGet(browser, u"ReadyState");
+    return state.Type() == VT_I4 ? state.Value().lVal : -1;
+}
+
+ComPtr<IDispatch> Document(IBrowserObject *browser) {
+    return DispatchGet(browser, u"Document").AsDispatch();
+}
+
+HRESULT Navigate(IBrowserObject *browser, const QUrl &url) {
+    BSTR text = SysAllocString(url.toString().toStdU16String());
+    VARIANT none = EmptyParam();
+    const HRESULT hr = browser->Navigate(text, &none, &none, &none, &none);
+    SysFreeString(text);
+    return hr;
+}
+
+QWebEngineView *ViewOf(IBrowserObject *browser) {
+    return browser->Window() ? browser->Window()->findChild<QWebEngineView *>() : nullptr;
+}
+
+QVariant Evaluate(QWebEngineView *view, const QString &script) {
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("script did not answer: %s", qPrintable(script));
+    return result;
+}
+
+QPoint ElementCentre(QWebEngineView *view, const QString &selector) {
+    const QVariantList box =
+        Evaluate(view, QStringLiteral(
+                           "(function(){var r=document.querySelector('%1').getBoundingClientRect();"
+                           "return [r.left+r.width/2, r.top+r.height/2];})()")
+                           .arg(selector))
+            .toList();
+    return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint(-1, -1);
+}
+
+const QByteArray kTargetsPage =
+    "<!doctype html><html><body style=\"margin:0\">\n"
+    "<p id=\"text\" style=\"font-size:20px\">Some plain text to click on</p>\n"
+    "<p><a id=\"link\" href=\"/other\" style=\"font-size:20px\">a link</a></p>\n"
+    "<p><img id=\"image\" width=\"60\" height=\"40\" src=\"/image.svg\"></p>\n"
+    "<p><input id=\"field\" value=\"field\"></p>\n"
+    "<p><a id=\"blank\" target=\"_blank\" href=\"/elsewhere\" style=\"font-size:20px\">new "
+    "window</a></p>\n"
+    "<p><a id=\"ftpblank\" target=\"_blank\" href=\"ftp://127.0.0.1/x\" "
+    "style=\"font-size:20px\">ftp window</a></p>\n"
+    "<p><a id=\"local\" href=\"file:///etc/hostname\" style=\"font-size:20px\">a local "
+    "file</a></p>\n"
+    "</body></html>";
+
+const QByteArray kImage = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
+                          "height=\"40\"><rect width=\"60\" height=\"40\" fill=\"red\"/></svg>";
+
+} // namespace
+
+class TEngineBrowserTest : public QObject {
+    Q_OBJECT
+
+public slots:
+    // Where QDesktopServices sends http and https addresses during these tests.
+    void OpenedOutside(const QUrl &url) { FOpenedOutside << url; }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(FServer.IsListening());
+        FServer.SetPage("/page", kTargetsPage);
+        FServer.SetPage("/other", "<p>other</p>");
+        FServer.SetPage("/image.svg", kImage, "image/svg+xml");
+        FServer.SetPage("/translated", "<p id=t>translated</p>");
+        FServer.SetPage("/endless", "<p>the image below never arrives</p><img src=\"/held.png\">");
+        FServer.HoldPath("/held.png");
+        QDesktopServices::setUrlHandler("http", this, "OpenedOutside");
+        QDesktopServices::setUrlHandler("https", this, "OpenedOutside");
+    }
+    void cleanupTestCase() {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+    }
+    void init() {
+        FSite = std::make_unique<TFakeHostSite>();
+        FOpenedOutside.clear();
+        FServer.ForgetRequests();
+    }
+    void cleanup() {
+        if (FBrowser) FBrowser->SetClientSite(nullptr);
+        FBrowser.Reset();
+        QCOMPARE(FSite->Refs, 1u);
+    }
+
+    void hostInformationIsAskedAtLifeAndOnAmbientChange() {
+        FBrowser = CreateBrowserObject();
+        FBrowser->SetClientSite(FSite.get());
+        QCOMPARE(FSite->HostInfoAsked, 0);
+        QCOMPARE(FBrowser->Window(), nullptr);
+        QCOMPARE(FBrowser->InitNew(), S_OK);
+        QCOMPARE(FSite->HostInfoAsked, 1);
+        QVERIFY(FBrowser->Window());
+
+        ComPtr<IOleControl> control = FBrowser.Query<IOleControl>();
+        QVERIFY(control);
+        control->OnAmbientPropertyChange(DISPID_AMBIENT_DLCONTROL);
+        QCOMPARE(FSite->HostInfoAsked, 2);
+        control->OnAmbientPropertyChange(-701); // another ambient property: nothing to ask
+        QCOMPARE(FSite->HostInfoAsked, 2);
+    }
+
+    void hostFlagsReachTheEngine_data() {
+        QTest::addColumn<DWORD>("flags");
+        QTest::addColumn<bool>("scrollBars");
+        QTest::addColumn<bool>("fileAccess");
+        QTest::addColumn<bool>("border");
+        QTest::newRow("none") << DWORD(0) << true << true << true;
+        QTest::newRow("no scroll bars") << DOCHOSTUIFLAG_SCROLL_NO << false << true << true;
+        QTest::newRow("no 3D border") << DOCHOSTUIFLAG_NO3DBORDER << true << true << false;
+        QTest::newRow("local access check")
+            << DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK << true << false << true;
+        QTest::newRow("the main window's") << (DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO |
+                                               DOCHOSTUIFLAG_THEME | DOCHOSTUIFLAG_DIV_BLOCKDEFAULT)
+                                           << false << true << false;
+    }
+    void hostFlagsReachTheEngine() {
+        QFETCH(DWORD, flags);
+        QFETCH(bool, scrollBars);
+        QFETCH(bool, fileAccess);
+        QFETCH(bool, border);
+        FSite->Flags = flags;
+        StartBrowser();
+        QWebEngineSettings *settings = ViewOf(FBrowser.Get())->page()->settings();
+        QCOMPARE(settings->testAttribute(QWebEngineSettings::ShowScrollBars), scrollBars);
+        QCOMPARE(settings->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls),
+                 fileAccess);
+        auto *frame = qobject_cast<QFrame *>(FBrowser->Window());
+        QVERIFY(frame);
+        QCOMPARE(frame->frameWidth() > 0, border);
+    }
+
+    void readyStateAndDocumentFollowTheLoad() {
+        StartBrowser();
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_UNINITIALIZED);
+        QVERIFY(!Document(FBrowser.Get()));
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/page")), S_OK);
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_LOADING);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadyState(FBrowser.Get()) >= READYSTATE_INTERACTIVE, 20000);
+        QVERIFY(Document(FBrowser.Get()));
+        QTRY_COMPARE_WITH_TIMEOUT(ReadyState(FBrowser.Get()), READYSTATE_COMPLETE, 20000);
+        QVERIFY(FServer.RequestedPaths().contains("/page"));
+    }
+
+    void aParsedPageWithResourcesStillLoadingIsInteractive() {
+        StartBrowser();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/endless")), S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadyState(FBrowser.Get()), READYSTATE_INTERACTIVE, 20000);
+        QVERIFY(Document(FBrowser.Get()));
+        QTest::qWait(300);
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_INTERACTIVE);
+    }
+
+    void documentCallsByNameReplaceItsContent() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/page"));
+        ComPtr<IDispatch> doc = Document(FBrowser.Get());
+        QVERIFY(doc);
+        DispatchCall(doc.Get(), u"Close", {EmptyParam()});
+        DispatchCall(doc.Get(), u"Clear", {EmptyParam()});
+        QCOMPARE(Evaluate(ViewOf(FBrowser.Get()), "document.body ? document.body.innerHTML : ''")
+                     .toString(),
+                 QString());
+        BSTR text = SysAllocString(u"<p id=\"w\">写入 'quoted' \"text\"</p>");
+        DispatchCall(doc.Get(), u"Write", {ByRefString(&text)});
+        SysFreeString(text);
+        QCOMPARE(
+            Evaluate(ViewOf(FBrowser.Get()), "document.getElementById('w').textContent").toString(),
+            QString::fromUtf8("写入 'quoted' \"text\""));
+        // Not a string: the document rejects it, and the caller gets the OLE error.
+        VARIANT number;
+        VariantInit(&number);
+        number.vt = VT_I4;
+        QVERIFY_THROWS_EXCEPTION(EOleSysError, DispatchCall(doc.Get(), u"Write", {number}));
+        QVERIFY_THROWS_EXCEPTION(EOleSysError, DispatchCall(doc.Get(), u"Frobnicate"));
+    }
+
+    void contextMenuNamesWhatIsUnderThePointer_data() {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<DWORD>("menuId");
+        QTest::newRow("text") << "#text" << CONTEXT_MENU_DEFAULT;
+        QTest::newRow("link") << "#link" << CONTEXT_MENU_ANCHOR;
+        QTest::newRow("image") << "#image" << CONTEXT_MENU_IMAGE;
+        QTest::newRow("form field") << "#field" << CONTEXT_MENU_CONTROL;
+    }
+    void contextMenuNamesWhatIsUnderThePointer() {
+        QFETCH(QString, selector);
+        QFETCH(DWORD, menuId);
+        FSite->ContextMenuAnswer = S_OK;
+        StartBrowser();
+        LoadAndWait(FServer.Url("/page"));
+        RightClick(selector);
+        QTRY_COMPARE_WITH_TIMEOUT(FSite->Count("ShowContextMenu"), 1, 10000);
+        QCOMPARE(FSite->LastMenuId, menuId);
+        QTest::qWait(200);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+
+    void selectedTextGivesTheSelectionMenu() {
+        FSite->ContextMenuAnswer = S_OK;
+        StartBrowser();
+        LoadAndWait(FServer.Url("/page"));
+        Evaluate(ViewOf(FBrowser.Get()),
+                 "getSelection().selectAllChildren(document.getElementById('text')); true");
+        RightClick("#text");
+        QTRY_COMPARE_WITH_TIMEOUT(FSite->Count("ShowContextMenu"), 1, 10000);
+        QCOMPARE(FSite->LastMenuId, CONTEXT_MENU_TEXTSELECT);
+    }
+
+    void confirmTakesTheHostsAnswer_data() {
+        QTest::addColumn<LONG>("answer");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("OK") << IDOK << true;
+        QTest::newRow("Cancel") << IDCANCEL << false;
+    }
+    void confirmTakesTheHostsAnswer() {
+        QFETCH(LONG, answer);
+        QFETCH(bool, confirmed);
+        FSite->MessageAnswer = S_OK;
+        FSite->MessageResult = answer;
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QCOMPARE(Evaluate(ViewOf(FBrowser.Get()), "confirm('删除?')").toBool(), confirmed);
+        QCOMPARE(FSite->Messages, QStringList{QString::fromUtf8("删除?")});
+        QVERIFY(!FSite->Calls.contains("EnableModeless(0)"));
+    }
+
+    void newWindowRequestsGoToTheShellOrNowhere() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/page"));
+        const int windowsBefore = QApplication::topLevelWidgets().size();
+        Click("#blank");
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QCOMPARE(FOpenedOutside[0], FServer.Url("/elsewhere"));
+        Click("#ftpblank");
+        QTest::qWait(500);
+        QCOMPARE(FOpenedOutside.size(), 1);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
+        QVERIFY(!FServer.RequestedPaths().contains("/elsewhere"));
+    }
+
+    void inPlaceNavigationKeepsNewWindowsInThePage() {
+        FSite->Flags = DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION;
+        StartBrowser();
+        LoadAndWait(FServer.Url("/page"));
+        Click("#blank");
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->url(), FServer.Url("/elsewhere"), 10000);
+        QVERIFY(FOpenedOutside.isEmpty());
+    }
+
+    void aRemotePageNeverOpensALocalFile() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/page"));
+        Click("#local");
+        QTest::qWait(500);
+        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
+    }
+
+    void aTranslatedAddressNeverOpensALocalFileFromARemotePage() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/page"));
+        FSite->TranslateTo = u"file:///etc/hostname";
+        Click("#link");
+        QTRY_COMPARE_WITH_TIMEOUT(FSite->Count("TranslateUrl"), 1, 10000);
+        QTest::qWait(500);
+        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
+        QVERIFY(!FServer.RequestedPaths().contains("/other"));
+    }
+
+    void acceleratorsGoToTheHostFirst_data() {
+        QTest::addColumn<HRESULT>("hostAnswer");
+        QTest::newRow("host takes it") << S_OK;
+        QTest::newRow("host leaves it") << S_FALSE;
+    }
+    void acceleratorsGoToTheHostFirst() {
+        QFETCH(HRESULT, hostAnswer);
+        FSite->AcceleratorAnswer = hostAnswer;
+        StartBrowser();
+        MSG msg{0, 0x100, 'N', 0, 0, {0, 0}};
+        QCOMPARE(FBrowser->TranslateAccelerator(&msg), hostAnswer);
+        QCOMPARE(FSite->Count("TranslateAccelerator"), 1);
+    }
+
+    void focusAndResizeReachTheHost() {
+        FBrowser = CreateBrowserObject();
+        FBrowser->SetClientSite(FSite.get());
+        QCOMPARE(FBrowser->InitNew(), S_OK);
+        // The page between other controls of a window, as a container places it.
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        layout->addWidget(field);
+        layout->addWidget(FBrowser->Window());
+        window.resize(480, 360);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        LoadAndWait(FServer.Url("/page"));
+
+        ViewOf(FBrowser.Get())->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(FSite->Calls.contains("ShowUI"), 10000);
+        QCOMPARE(FSite->Calls.mid(FSite->Calls.indexOf("ShowUI"), 3),
+                 (QStringList{"ShowUI", "OnDocWindowActivate", "UpdateUI"}));
+        field->setFocus();
+        QTRY_VERIFY(FSite->Calls.contains("HideUI"));
+        QCOMPARE(FSite->Count("ShowUI"), 1);
+        const int resizes = FSite->Count("ResizeBorder");
+        window.resize(500, 320);
+        QTRY_VERIFY(FSite->Count("ResizeBorder") > resizes);
+        FBrowser->SetClientSite(nullptr);
+        FBrowser.Reset(); // before the window that holds its view
+    }
+
+    void hostStyleAndTheDialogFlagApplyToPages() {
+        FSite->Css = u"body { background-color: rgb(1, 2, 3) }";
+        FSite->Flags = DOCHOSTUIFLAG_DIALOG;
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QTRY_COMPARE(Evaluate(view, "getComputedStyle(document.body).backgroundColor").toString(),
+                     QStringLiteral("rgb(1, 2, 3)"));
+        QCOMPARE(Evaluate(view, "getComputedStyle(document.body).webkitUserSelect || "
+                                "getComputedStyle(document.body).userSelect")
+                     .toString(),
+                 QStringLiteral("none"));
+    }
+
+private:
+    void StartBrowser() {
+        FBrowser = CreateBrowserObject();
+        FBrowser->SetClientSite(FSite.get());
+        QCOMPARE(FBrowser->InitNew(), S_OK);
+        QWidget *window = FBrowser->Window();
+        window->resize(480, 360);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+    void LoadAndWait(const QUrl &url) {
+        QCOMPARE(Navigate(FBrowser.Get(), url), S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadyState(FBrowser.Get()), READYSTATE_COMPLETE, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->url(), url, 5000);
+        // Images and layout settle after the load event only on slow machines; wait for them too.
+        QTRY_VERIFY(
+            Evaluate(ViewOf(FBrowser.Get()), "document.readyState === 'complete'").toBool());
+    }
+    void RightClick(const QString &selector) { MouseClick(selector, Qt::RightButton); }
+    void Click(const QString &selector) { MouseClick(selector, Qt::LeftButton); }
+    void MouseClick(const QString &selector, Qt::MouseButton button) {
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        const QPoint at = ElementCentre(view, selector);
+        QVERIFY(at.x() >= 0);
+        QTRY_VERIFY(view->focusProxy());
+        QTest::mouseClick(view->focusProxy(), button, {}, at);
+    }
+
+    TTestHttpServer FServer;
+    std::unique_ptr<TFakeHostSite> FSite;
+    ComPtr<IBrowserObject> FBrowser;
+    QList<QUrl> FOpenedOutside;
+};
+
+int main(int argc, char **argv) {
+    PrepareWebEngine();
+    QApplication app(argc, argv);
+    OleInitialize(nullptr);
+    TEngineBrowserTest test;
+    const int result = QTest::qExec(&test, argc, argv);
+    OleUninitialize();
+    return result;
+}
+
+#include "EngineBrowser_test.moc"
