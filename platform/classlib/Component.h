@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -139,6 +140,18 @@ public:
             TMethodEntry{typeid(TEvent<Args...>), [method](TComponent &root) {
                              return std::any(TEvent<Args...>(&dynamic_cast<TRoot &>(root), method));
                          }});
+        return *this;
+    }
+
+    /// The same for a handler that answers with a value (an event TEvent<R(Args...)>).
+    template <typename TRoot, typename R, typename... Args>
+        requires(!std::is_void_v<R>)
+    TPublishedTable &Method(const std::string &name, R (TRoot::*method)(Args...)) {
+        FMethods.insert_or_assign(
+            name, TMethodEntry{typeid(TEvent<R(Args...)>), [method](TComponent &root) {
+                                   return std::any(
+                                       TEvent<R(Args...)>(&dynamic_cast<TRoot &>(root), method));
+                               }});
         return *this;
     }
 

@@ -52,6 +52,47 @@ private:
     const void *FTarget = nullptr;
 };
 
+/// An event whose handler answers with a value, written TEvent<R(Args...)>. Raising an empty one
+/// gives R's default value; callers that need another answer test Assigned() first.
+template <typename R, typename... Args> class TEvent<R(Args...)> {
+public:
+    TEvent() = default;
+    TEvent(std::nullptr_t) {}
+    TEvent(std::function<R(Args...)> call) : FCall(std::move(call)) {}
+    template <typename T> TEvent(T *target, R (T::*method)(Args...)) { Bind(target, method); }
+
+    TEvent &operator=(std::function<R(Args...)> call) {
+        FCall = std::move(call);
+        FTarget = nullptr;
+        return *this;
+    }
+    TEvent &operator=(std::nullptr_t) {
+        FCall = nullptr;
+        FTarget = nullptr;
+        return *this;
+    }
+
+    template <typename T> void Bind(T *target, R (T::*method)(Args...)) {
+        FTarget = target;
+        FCall = [target, method](Args... args) -> R {
+            return (target->*method)(std::forward<Args>(args)...);
+        };
+    }
+
+    bool Assigned() const { return static_cast<bool>(FCall); }
+    explicit operator bool() const { return Assigned(); }
+    const void *Target() const { return FTarget; }
+
+    R operator()(Args... args) const {
+        if (FCall) return FCall(std::forward<Args>(args)...);
+        return R{};
+    }
+
+private:
+    std::function<R(Args...)> FCall;
+    const void *FTarget = nullptr;
+};
+
 using TNotifyEvent = TEvent<TObject *>;
 
 /// Hands an exception that escaped a handler to the application's exception handler (the error
