@@ -1,11 +1,12 @@
 // The browser object on Qt WebEngine: a view in a frame, calling its host at the engine's moments.
 #include "platform/browser/BrowserObject.h"
+#include "platform/classlib/Messages.h"
+#include "platform/classlib/ShellApi.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFrame>
@@ -29,9 +30,6 @@
 #include <optional>
 
 namespace {
-
-constexpr UINT kWmKeyDown = 0x100;
-constexpr WPARAM kVkF1 = 0x70;
 
 // A call by name on the document waits this long for the page to answer.
 constexpr int kScriptTimeoutMs = 10000;
@@ -202,7 +200,7 @@ private:
         return !IsLocal(target) || (FPage && IsLocal(FPage->url()));
     }
     void OpenOutside(const QUrl &url) {
-        if (url.scheme() == u"http" || url.scheme() == u"https") QDesktopServices::openUrl(url);
+        if (url.scheme() == u"http" || url.scheme() == u"https") ShellOpenUrl(url);
     }
     void NewWindowRequested(QWebEngineNewWindowRequest &request);
     void LoadInternally(const QUrl &url) {
@@ -410,6 +408,7 @@ HRESULT TEngineBrowser::InitNew() {
     FPage = new TEnginePage(*this, FView);
     FView->setPage(FPage);
     layout->addWidget(FView);
+    FFrame->setFocusProxy(FView);
 
     QWebEngineScript readiness;
     readiness.setName(kReadinessScript);
@@ -458,7 +457,7 @@ HRESULT TEngineBrowser::TranslateAccelerator(MSG *msg) {
     if (!msg) return E_INVALIDARG;
     if (auto host = UIHandler(); host && host->TranslateAccelerator(msg, nullptr, 0) == S_OK)
         return S_OK;
-    if (msg->message == kWmKeyDown && msg->wParam == kVkF1) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
         // F1 asks for help: the host's, since this engine has none of its own.
         const QPoint cursor = QCursor::pos();
         if (auto host = ShowUIHandler();

@@ -83,11 +83,11 @@ const QByteArray kImage = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\
 class TEngineBrowserTest : public QObject {
     Q_OBJECT
 
-public slots:
+public Q_SLOTS:
     // Where QDesktopServices sends http and https addresses during these tests.
     void OpenedOutside(const QUrl &url) { FOpenedOutside << url; }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() {
         QVERIFY(FServer.IsListening());
         FServer.SetPage("/page", kTargetsPage);
