@@ -6,7 +6,7 @@
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/KeyState.h"
-#include "platform/classlib/ShellApi.h"
+#include "platform/classlib/HtmlHelp.h"
 
 #include <QCoreApplication>
 #include <QString>

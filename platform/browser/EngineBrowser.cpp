@@ -1,7 +1,7 @@
 // The browser object on Qt WebEngine: a view in a frame, calling its host at the engine's moments.
 #include "platform/browser/BrowserObject.h"
 #include "platform/classlib/Messages.h"
-#include "platform/classlib/ShellApi.h"
+#include "platform/classlib/Shell.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -200,7 +200,10 @@ private:
         return !IsLocal(target) || (FPage && IsLocal(FPage->url()));
     }
     void OpenOutside(const QUrl &url) {
-        if (url.scheme() == u"http" || url.scheme() == u"https") ShellOpenUrl(url);
+        // The shell opens http and https addresses only; anything else is dropped there too.
+        if (url.scheme() == u"http" || url.scheme() == u"https")
+            ShellExecuteA(0, "open", url.toString(QUrl::FullyEncoded).toLatin1().constData(),
+                          nullptr, nullptr, SW_SHOWNORMAL);
     }
     void NewWindowRequested(QWebEngineNewWindowRequest &request);
     void LoadInternally(const QUrl &url) {
