@@ -31,7 +31,7 @@ public:
     }
     TOut &operator<<(std::string_view text)
     {
-        std::memcpy(FText.data() + FUsed, text.data(), text.size());
+        Copy(FText.data() + FUsed, text.data(), text.size());
         FUsed += text.size();
         return *this;
     }
@@ -48,7 +48,12 @@ public:
     }
     void Spaces(std::size_t n)
     {
-        std::memset(FText.data() + FUsed, ' ', n);
+        // Pads are short; sixteen spaces at once may run past n into room asked for, which is
+        // written over next.
+        if (n <= 16 && FText.size() - FUsed >= 16)
+            std::memcpy(FText.data() + FUsed, "                ", 16);
+        else
+            std::memset(FText.data() + FUsed, ' ', n);
         FUsed += n;
     }
     void Flush()
@@ -71,6 +76,28 @@ public:
     }
 
 private:
+    /// Most pieces of a row are short: copied in fixed-size moves rather than by a call.
+    static void Copy(char *to, const char *from, std::size_t n)
+    {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+        }
+    }
+
     static constexpr std::size_t Piece = 1 << 16;
     const TTextSink &FSink;
     std::vector<char> FText;
@@ -94,10 +121,16 @@ std::string FourDigits(int n)
     return text;
 }
 
-/// Printable ASCII: shown as it is, one column a byte, and nothing to escape but quotes.
+/// Printable ASCII: shown as it is, one column a byte.
 bool IsPlainAscii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+/// Printable ASCII without the two characters a format must escape: written as it is.
+bool IsPlainAsciiWithout(std::string_view text, char a, char b)
+{
+    return std::all_of(text.begin(), text.end(), [a, b](char c) { return c >= 0x20 && c < 0x7F && c != a && c != b; });
 }
 
 std::size_t NumberWidth(std::string_view number)
@@ -263,7 +296,7 @@ void WriteCsv(const IRanking &ranking, const TReadingCache &cache, const std::ve
         const std::string &middle = middles[row.ReadingId];
         out.Room(2 * row.Number.size() + middle.size() + files[row.File].size() + RowSlack);
         out << row.Rank << ',';
-        if (IsPlainAscii(row.Number) && row.Number.find_first_of(",\"") == std::string_view::npos)
+        if (IsPlainAsciiWithout(row.Number, ',', '"'))
             out << row.Number; // digits nearly always
         else
             out << CsvField(row.Number);
@@ -320,7 +353,7 @@ void WriteJson(const IRanking &ranking, const TReadingCache &cache, const std::v
         const std::string &middle = middles[row.ReadingId];
         out.Room(6 * row.Number.size() + middle.size() + files[row.File].size() + RowSlack);
         out << "{\"rank\":" << row.Rank << ",\"number\":";
-        if (IsPlainAscii(row.Number) && row.Number.find_first_of("\"\\") == std::string_view::npos)
+        if (IsPlainAsciiWithout(row.Number, '"', '\\'))
             out << '"' << row.Number << '"';
         else
             out << JsonString(row.Number);
