@@ -91,7 +91,8 @@ protected:
         auto *widget = static_cast<QWidget *>(watched);
         // The filter sees the event once for each widget it propagates to; act on the first.
         QWidget *focus = QApplication::focusWidget();
-        if (widget != focus && !(focus == nullptr && widget->isWindow())) return false;
+        if (widget != focus && !(focus == nullptr && widget == QApplication::activeWindow()))
+            return false;
         const auto &key = *static_cast<QKeyEvent *>(event);
         TrackKeyEvent(key);
         TWinControl *control = nullptr;
@@ -104,7 +105,8 @@ protected:
         message.Msg = (key.modifiers() & Qt::AltModifier) ? CN_SYSKEYDOWN : CN_KEYDOWN;
         message.WParam = static_cast<std::uintptr_t>(vk);
         message.LParam = KeyDataFromQt(key);
-        bool consumed = false;
+        // A handler that failed has had the key: it goes no further than the error box.
+        bool consumed = true;
         RaiseSafely([&] {
             control->WndProc(message);
             consumed = message.Result != 0;
@@ -168,6 +170,7 @@ void TControl::SetParent(TWinControl *parent) {
     widget->setParent(parent ? parent->ClientWidget() : nullptr);
     widget->setGeometry(geometry);
     if (!parent) return;
+    FParent = parent;
     parent->InsertControl(this);
     widget->setVisible(FVisible);
     if (FParentFont) ParentFontChanged();

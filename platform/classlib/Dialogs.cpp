@@ -51,8 +51,10 @@ TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsg
     message->SetParent(form.get());
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int maxTextWidth = screen ? screen->geometry().width() / 2 : 512;
-    message->SetBounds(0, 0, maxTextWidth, unitY);
     message->SetWordWrap(true);
+    const QRect box = QFontMetrics(message->font())
+                          .boundingRect(QRect(0, 0, maxTextWidth, 1 << 20), Qt::TextWordWrap, text);
+    message->SetBounds(0, 0, std::max(box.width(), 1), unitY);
     message->SetCaptionText(text);
     QSize extent = message->TextExtent();
 

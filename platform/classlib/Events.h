@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 /// The root of every class of the class library; polymorphic so that Sender can be cast.
@@ -18,13 +19,13 @@ public:
     TEvent() = default;
     TEvent(std::nullptr_t) {}
     TEvent(std::function<void(Args...)> call) : FCall(std::move(call)) {}
+    /// Any callable taking the event's arguments (a lambda, for one).
+    template <typename F>
+    requires(!std::is_same_v<std::decay_t<F>, TEvent> && std::is_invocable_v<F &, Args...> &&
+             !std::is_same_v<std::decay_t<F>, std::function<void(Args...)>>) TEvent(F call)
+        : FCall(std::move(call)) {}
     template <typename T> TEvent(T *target, void (T::*method)(Args...)) { Bind(target, method); }
 
-    TEvent &operator=(std::function<void(Args...)> call) {
-        FCall = std::move(call);
-        FTarget = nullptr;
-        return *this;
-    }
     TEvent &operator=(std::nullptr_t) {
         FCall = nullptr;
         FTarget = nullptr;

@@ -5,6 +5,7 @@
 #include "FormModel.h"
 #include "FormReader.h"
 #include "KeyState.h"
+#include "StdCtrls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -105,7 +106,7 @@ TForm::~TForm() {
     RaiseSafely([this] { OnDestroy(this); });
     // The parts go while the window is still whole.
     DestroyComponents();
-    if (Application && Application->MainForm() == this) Application->FormClosed(this);
+    if (Application) Application->FormDestroyed(this);
 }
 
 QString TForm::CaptionText() const {
@@ -266,6 +267,7 @@ void TForm::ReadLayoutFromText(std::string_view text, const std::string &source,
                                const TPublishedTable *published) {
     const TFormObject model = ParseForm(text, source);
     TFormReader(*this, published, source).ReadRoot(model);
+    NameEditFieldsByTheirLabels(*this);
     // OnCreate after the whole layout (OldCreateOrder False). What it throws is shown and the
     // window is created all the same.
     RaiseSafely([this] { OnCreate(this); });
@@ -352,7 +354,6 @@ void TForm::CenterOnScreen() {
 
 void TForm::Show() {
     show();
-    raise();
     activateWindow();
 }
 
@@ -383,6 +384,10 @@ void TForm::hideEvent(QHideEvent *event) {
 
 bool TForm::event(QEvent *event) {
     return QWidget::event(event);
+}
+
+bool TForm::focusNextPrevChild(bool) {
+    return false;
 }
 
 void TForm::SetModalResult(TModalResult result) {
@@ -479,6 +484,12 @@ void TApplication::Terminate() {
 
 void TApplication::FormClosed(TForm *form) {
     if (form == FMainForm) Terminate();
+}
+
+void TApplication::FormDestroyed(TForm *form) {
+    if (form != FMainForm) return;
+    FMainForm = nullptr;
+    Terminate();
 }
 
 void TApplication::HandleException(std::exception_ptr error) {

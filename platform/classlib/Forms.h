@@ -116,6 +116,8 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    /// Tab moves the focus as a dialog key of the form only, so a control that wants Tab gets it.
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent *event) override;
     void FontChanged() override;
     void ColorChanged() override;
@@ -201,6 +203,8 @@ public:
 
     /// Called when a form closes; the main form's close ends the loop.
     void FormClosed(TForm *form);
+    /// Called when a form is destroyed; the main form's end ends the loop too.
+    void FormDestroyed(TForm *form);
 
 private:
     std::unique_ptr<QApplication> FQtApplication;

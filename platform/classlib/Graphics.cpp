@@ -4,6 +4,7 @@
 #include "FormModel.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPalette>
@@ -242,6 +243,15 @@ QFont TFont::ToQFont() const {
     font.setItalic((FStyle & fsItalic) != 0);
     font.setUnderline((FStyle & fsUnderline) != 0);
     font.setStrikeOut((FStyle & fsStrikeOut) != 0);
+    // The Song face carries bitmap strikes for the small sizes, drawn crisp only without
+    // anti-aliasing, as 宋体 is on the systems the layouts were made for.
+    if (QFontInfo(font).family() == SongFaceFamily()) {
+        if (font.pixelSize() > 0 && font.pixelSize() <= 16)
+            font.setStyleStrategy(QFont::NoAntialias);
+        // A bold Song face is the regular one drawn one pixel wider, and each character advances
+        // by that pixel more; the stored label widths count it.
+        if (font.bold()) font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    }
     return font;
 }
 

@@ -59,7 +59,7 @@ QSize TLabel::TextExtent() const {
         if (FWordWrap) {
             const QRect box = metrics.boundingRect(QRect(0, 0, std::max(Width(), 1), 1 << 20),
                                                    Qt::TextWordWrap, line);
-            width = std::max(width, box.width());
+            width = Width(); // a wrapping label keeps its width and grows downwards
             lines += std::max(
                 1, static_cast<int>(std::lround(box.height() / double(metrics.lineSpacing()))));
         } else {
@@ -68,6 +68,11 @@ QSize TLabel::TextExtent() const {
         }
     }
     return {width, lineHeight * std::max(lines, 1)};
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    AdjustSize();
 }
 
 void TLabel::AdjustSize() {
@@ -168,6 +173,11 @@ void TEdit::SetMaxLength(int length) {
 
 void TEdit::SetAutoSize(bool autoSize) {
     FAutoSize = autoSize;
+    AdjustSize();
+}
+
+void TEdit::SetBounds(int left, int top, int width, int height) {
+    TWinControl::SetBounds(left, top, width, height);
     AdjustSize();
 }
 
@@ -345,4 +355,21 @@ bool TGroupBox::SetProperty(std::string_view name, const TFormValue &value, TFor
     else
         return TWinControl::SetProperty(name, value, reader);
     return true;
+}
+
+void NameEditFieldsByTheirLabels(TWinControl &root) {
+    for (TControl *control : root.Controls()) {
+        if (auto *win = dynamic_cast<TWinControl *>(control)) NameEditFieldsByTheirLabels(*win);
+        auto *edit = dynamic_cast<TEdit *>(control);
+        if (!edit || !edit->accessibleName().isEmpty()) continue;
+        const TLabel *prompt = nullptr;
+        for (TControl *other : root.Controls()) {
+            auto *label = dynamic_cast<TLabel *>(other);
+            if (!label || label->Left() + label->Width() > edit->Left()) continue;
+            const bool sameLine = label->Top() < edit->Top() + edit->Height() &&
+                                  edit->Top() < label->Top() + label->Height();
+            if (sameLine && (!prompt || label->Left() > prompt->Left())) prompt = label;
+        }
+        if (prompt) edit->setAccessibleName(prompt->text());
+    }
 }

@@ -20,12 +20,14 @@ public:
     void SetCaptionText(const QString &caption) override;
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool autoSize);
-    /// Breaks the text into lines at the label's width (AutoSize then only grows it downwards).
+    /// Breaks the text into lines at the label's width (AutoSize then keeps the width and fits
+    /// the height).
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool wordWrap);
     /// The size the text needs in the label's font: its advance width and the font's text height
     /// per line.
     QSize TextExtent() const;
+    void SetBounds(int left, int top, int width, int height) override;
 
     std::string_view ClassName() const override { return "TLabel"; }
     bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
@@ -65,6 +67,7 @@ public:
     /// are the desktop's to choose, so it has no effect there.
     const QString &ImeName() const { return FImeName; }
     void SetImeName(const QString &name) { FImeName = name; }
+    void SetBounds(int left, int top, int width, int height) override;
 
     TNotifyEvent OnChange;
 
@@ -140,3 +143,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 };
+
+/// Names each edit field below root that has no accessible name of its own after the label just
+/// left of it on the same line (its prompt), so that a screen reader announces the prompt.
+void NameEditFieldsByTheirLabels(TWinControl &root);
