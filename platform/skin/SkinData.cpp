@@ -66,10 +66,6 @@ private:
     TSkinData &FSkin;
 };
 
-namespace {
-const bool SkinClassesRegistered = (RegisterSkinClasses(), true);
-}
-
 void RegisterSkinClasses() {
     RegisterComponentClass<TSkinData>("TSkinData");
 }
@@ -85,7 +81,7 @@ TSkinData *TSkinData::ApplicationSkin() {
 }
 
 void TSkinData::SetActive(bool active) {
-    FActive = active;
+    FActive = FActiveSetting = active;
     UpdateHook();
 }
 
@@ -165,7 +161,11 @@ bool TSkinData::SetProperty(std::string_view name, const TFormValue &value, TFor
 
 void TSkinData::Loaded() {
     TComponent::Loaded();
-    if (!FSkinFile.empty()) LoadFromFile(FSkinFile);
+    if (!FSkinFile.empty()) {
+        // The file replaces the stream: whether Active stands depends on the file alone.
+        FActive = FActiveSetting;
+        LoadFromFile(FSkinFile);
+    }
     if (!FSkin) FActive = false;
     UpdateHook();
 }
@@ -211,7 +211,7 @@ bool TSkinData::SkinForm(TForm *form) {
 
     // Our frame replaces the system's: frameless, with the title bar and border drawn by us
     // around the client area, which keeps its size. The window keeps its centre.
-    const QPoint centre = form->frameGeometry().center();
+    const QRect before = form->frameGeometry();
     const Qt::WindowFlags flags = form->windowFlags() | Qt::FramelessWindowHint;
     form->overrideWindowFlags(flags); // changed in place: the shown window is not re-created
     if (QWindow *handle = form->windowHandle()) handle->setFlags(flags);
@@ -227,7 +227,12 @@ bool TSkinData::SkinForm(TForm *form) {
     auto *frame = new TSkinFrame(form, *FSkin, buttons, FOptions[xoCaptionButtonHint]);
     frame->Caption()->SetWindowMenuSkinned(FSkinControls[xcSystemMenu]);
     form->SetFrameMargins(frame->Margins());
-    if (form->isVisible()) form->move(centre - QPoint(form->width() / 2, form->height() / 2));
+    if (form->isVisible())
+        // The window is frameless now: its geometry is its frame (move() would still allow
+        // for the system frame it had).
+        form->setGeometry(QRect(before.topLeft() - QPoint((form->width() - before.width()) / 2,
+                                                          (form->height() - before.height()) / 2),
+                                form->size()));
 
     ApplyBackground(form->ClientWidget(), *FSkin);
     RestyleControls(form);

@@ -98,6 +98,7 @@ private:
     void RestyleControls(TForm *form);
 
     bool FActive = false;
+    bool FActiveSetting = false; // as last set, before a skin that cannot be read turned it off
     TSkinFormType FSkinFormtype = sfMainform;
     TSkinControls FSkinControls = DefaultSkinControls();
     int FDisableTag = 99;
@@ -113,6 +114,6 @@ private:
     std::unique_ptr<TSkinHook> FHook;
 };
 
-/// Registers TSkinData with the class library's form reader. Idempotent; the skin module also
-/// does it when the program starts.
+/// Registers TSkinData with the class library's form reader (the program calls it before it
+/// creates its forms). Idempotent.
 void RegisterSkinClasses();

@@ -58,7 +58,7 @@ class TestSkinFrame : public QObject {
     Q_OBJECT
     TSkin FSkin = DefaultSkin();
 
-private slots:
+private Q_SLOTS:
     void buttonsFollowTheWindowsIcons_data() {
         QTest::addColumn<bool>("minimize");
         QTest::addColumn<bool>("maximize");
