@@ -1,8 +1,10 @@
 // The program entry: the application object, its title, the main window, the message loop.
 #include "app/unitMain.h"
+#include "platform/skin/SkinData.h"
 
 int main(int argc, char *argv[]) {
     TApplication application(argc, argv);
+    RegisterSkinClasses(); // the skin pack's module, before the program's own
     return Application->Execute([] {
         Application->Initialize();
         Application->SetTitle(QStringLiteral("手机号码吉凶测试"));

@@ -3,6 +3,7 @@
 
 #include "platform/classlib/AnsiString.h"
 #include "platform/classlib/Dialogs.h"
+#include "platform/skin/SkinData.h"
 #include "reading/ReadNumber.h"
 
 TForm1 *Form1 = nullptr;
@@ -25,6 +26,7 @@ const TPublishedTable &TForm1::Published() {
             .Field("edtNumber", &TForm1::edtNumber)
             .Field("lbl9", &TForm1::lbl9)
             .Field("btnBegin", &TForm1::btnBegin)
+            .Field("SkinData1", &TForm1::SkinData1)
             .Field("lblShow2", &TForm1::lblShow2)
             .Field("tmr1", &TForm1::tmr1)
             .Field("pnlAD", &TForm1::pnlAD)

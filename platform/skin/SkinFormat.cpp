@@ -59,7 +59,6 @@ constexpr std::array Keys = {
     C("window", "top", &TSkin::BackgroundTop),
     C("window", "bottom", &TSkin::BackgroundBottom),
     C("edit", "background", &TSkin::EditBackground),
-    C("edit", "text", &TSkin::EditText),
     C("edit", "border", &TSkin::EditBorder),
     C("edit", "hover.border", &TSkin::EditHoverBorder),
     C("edit", "focus.border", &TSkin::EditFocusBorder),

@@ -27,8 +27,8 @@ struct TSkin {
     TSkinColour CaptionCloseHover, CaptionClosePressed;
     // [window]: the client area's background, a vertical gradient.
     TSkinColour BackgroundTop, BackgroundBottom;
-    // [edit]
-    TSkinColour EditBackground, EditText, EditBorder, EditHoverBorder, EditFocusBorder;
+    // [edit]: the text keeps the field's own font colour.
+    TSkinColour EditBackground, EditBorder, EditHoverBorder, EditFocusBorder;
     TSkinColour EditSelection, EditSelectionText, EditDisabledBackground;
     int EditRadius = 0;
     // [button]

@@ -30,10 +30,10 @@ QString EditSheet(const TSkin &s) {
     // The focus border is 2 pixels with 1 less padding, so the text does not move.
     return Rules(
         SkinLookName(xcEdit),
-        {{"", QStringLiteral("background: %1; color: %2; border: 1px solid %3; border-radius: "
-                             "%4px; padding: 1px 3px; selection-background-color: %5; "
-                             "selection-color: %6;")
-                  .arg(Hex(s.EditBackground), Hex(s.EditText), Hex(s.EditBorder))
+        {{"", QStringLiteral("background: %1; border: 1px solid %2; border-radius: %3px; "
+                             "padding: 1px 3px; selection-background-color: %4; "
+                             "selection-color: %5;")
+                  .arg(Hex(s.EditBackground), Hex(s.EditBorder))
                   .arg(s.EditRadius)
                   .arg(Hex(s.EditSelection), Hex(s.EditSelectionText))},
          {":hover", QStringLiteral("border-color: %1;").arg(Hex(s.EditHoverBorder))},

@@ -1,6 +1,7 @@
 // The main window: its stored layout, focus and keys, the reading applied to the labels, the
 // message and error boxes, start-up failures, closing, scaling. Runs offscreen.
 #include "app/unitMain.h"
+#include "platform/skin/SkinData.h"
 #include "reading/ReadNumber.h"
 #include "tests/support/DialogWatcher.h"
 
@@ -65,6 +66,7 @@ class TestMainWindow : public QObject {
 private Q_SLOTS:
     void init() {
         FApp = std::make_unique<TApplication>();
+        RegisterSkinClasses();
         Application->SetTitle(Title);
     }
 
@@ -218,8 +220,8 @@ private Q_SLOTS:
         const QRect frame = Form1->frameGeometry();
         QVERIFY(std::abs(frame.center().x() - screen.center().x()) <= 1);
         QVERIFY(std::abs(frame.center().y() - screen.center().y()) <= 1);
-        QCOMPARE(Form1->ClientWidget()->palette().color(QPalette::Window),
-                 QGuiApplication::palette().color(QPalette::Window));
+        // The stored colour is the system's face colour; the skin draws its background over it.
+        QCOMPARE(Form1->Color(), clBtnFace);
     }
 
     void focusStartsInNumberFieldWithItsTextSelected() {

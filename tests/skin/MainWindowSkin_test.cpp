@@ -1,0 +1,209 @@
+// The program's main window under its skin: SkinData1's stored settings, skinning on the first
+// activation only, the client area and controls in place, which controls are restyled, the
+// title-bar buttons, the message box of a reading and the edit field's context menu.
+#include "app/unitMain.h"
+#include "platform/classlib/StdCtrls.h"
+#include "platform/skin/SkinData.h"
+#include "platform/skin/SkinFrame.h"
+#include "platform/skin/SkinStyle.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+std::vector<std::uint8_t> DefaultStream() {
+    std::ifstream in(HAOMA_DEFAULT_SKIN, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return MakeSkinStream(text.str());
+}
+
+TSkinFrame *FrameOf(QWidget *window) {
+    TSkinFrame *found = nullptr;
+    for (QObject *child : window->children())
+        if (auto *frame = dynamic_cast<TSkinFrame *>(child)) {
+            if (found) return nullptr; // more than one frame
+            found = frame;
+        }
+    return found;
+}
+
+} // namespace
+
+class TestMainWindowSkin : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TApplication> FApp;
+
+    void Start() {
+        Application->CreateForm(Form1);
+        QVERIFY(Form1);
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QTRY_VERIFY(TSkinData::IsSkinned(Form1));
+    }
+
+private Q_SLOTS:
+    void init() {
+        FApp = std::make_unique<TApplication>();
+        RegisterSkinClasses();
+        Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+    }
+    void cleanup() {
+        FApp.reset();
+        Form1 = nullptr;
+    }
+
+    void skinDataHasTheStoredSettings() {
+        Application->CreateForm(Form1);
+        const TSkinData *skin = Form1->SkinData1;
+        QVERIFY(skin);
+        QVERIFY(skin->Active());
+        QVERIFY(skin->Skin()); // the embedded skin was read
+        QCOMPARE(skin->SkinFormtype(), sfMainform);
+        TSkinControls all;
+        all.set();
+        QCOMPARE(skin->SkinControls(),
+                 all.reset(xcMenuItem).reset(xcSystemMenu).reset(xcFastReport));
+        QCOMPARE(skin->SkinControls().count(), std::size_t(19));
+        QCOMPARE(skin->DisableTag(), 99);
+        QCOMPARE(skin->Options(), TSkinOptions().set(xoPreview).set(xoToolbarBK));
+        QCOMPARE(skin->Skin3rd(), DefaultSkin3rd()); // our default list, unchanged
+        QVERIFY(skin->SkinFile().empty());
+        QCOMPARE(skin->SkinStore(), std::string("(Good)"));
+        QCOMPARE(skin->Version(), std::string("5.40.07.15"));
+        QVERIFY(skin->MenuUpdate());
+        QVERIFY(!skin->MenuMerge());
+        QCOMPARE(skin->SkinStream(), DefaultStream()); // the skin file, embedded by the build
+        QVERIFY(!skin->OnFormSkin.Assigned() && !skin->OnSkinChanged.Assigned() &&
+                !skin->OnSkinControl.Assigned() && !skin->OnBeforeSkinForm.Assigned() &&
+                !skin->OnAfterSkinForm.Assigned());
+        QCOMPARE(TSkinData::ApplicationSkin(), skin);
+    }
+
+    void firstActivationSkinsTheWindowAndASecondDoesNothingMore() {
+        Application->CreateForm(Form1);
+        // After FormCreate, before the window is shown: the system's look still.
+        QVERIFY(!TSkinData::IsSkinned(Form1));
+        QVERIFY(Form1->edtNumber->styleSheet().isEmpty());
+        Start();
+        TSkinFrame *frame = FrameOf(Form1);
+        QVERIFY(frame);
+        const QSize size = Form1->size();
+        const QString sheet = Form1->edtNumber->styleSheet();
+
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QCOMPARE(FrameOf(Form1), frame); // still the one frame
+        QCOMPARE(Form1->size(), size);
+        QCOMPARE(Form1->FrameMargins(), frame->Margins());
+        QCOMPARE(Form1->edtNumber->styleSheet(), sheet);
+    }
+
+    void clientAreaStays322By399WithTheControlsInPlace() {
+        Application->CreateForm(Form1);
+        std::vector<std::pair<QWidget *, QRect>> before;
+        for (QWidget *w : Form1->ClientWidget()->findChildren<QWidget *>())
+            before.emplace_back(w, w->geometry());
+        Start();
+        QCOMPARE(Form1->ClientWidget()->size(), QSize(322, 399));
+        const QMargins m = FrameOf(Form1)->Margins();
+        QCOMPARE(Form1->ClientWidget()->pos(), QPoint(m.left(), m.top()));
+        for (const auto &[widget, geometry] : before)
+            QCOMPARE(widget->geometry(), geometry);
+        // And the focus went into the number field with its text selected, as without the skin.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->edtNumber));
+        QCOMPARE(Form1->edtNumber->selectedText(), QStringLiteral("139********"));
+    }
+
+    void exactlyTheEditButtonGroupBoxesAndPanelAreRestyled() {
+        Start();
+        QStringList restyled;
+        for (QWidget *w : Form1->ClientWidget()->findChildren<QWidget *>())
+            if (!w->property(SkinKindProperty).isNull()) restyled << w->objectName();
+        restyled.sort();
+        QCOMPARE(restyled, (QStringList{"btnBegin", "edtNumber", "grp1", "grp2", "pnlAD"}));
+        for (TLabel *label : Form1->ClientWidget()->findChildren<TLabel *>()) {
+            QVERIFY(label->styleSheet().isEmpty());
+            QVERIFY(!label->autoFillBackground());
+        }
+        // The labels keep their own colours.
+        QCOMPARE(Form1->lblNumber->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        QCOMPARE(Form1->lblXZ->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    }
+
+    void minimiseAndCloseWorkAndThereIsNoMaximise() {
+        Start();
+        TSkinCaption *caption = FrameOf(Form1)->Caption();
+        QVERIFY(!caption->Button(TSkinCaptionButton::Maximize));
+        QVERIFY(caption->Button(TSkinCaptionButton::Minimize)->toolTip().isEmpty());
+        QVERIFY(caption->Button(TSkinCaptionButton::Close)->toolTip().isEmpty());
+        QTest::mouseClick(caption->Button(TSkinCaptionButton::Minimize), Qt::LeftButton);
+        QTRY_VERIFY(Form1->isMinimized());
+        Form1->showNormal();
+        Form1->activateWindow();
+        QTRY_VERIFY(!Form1->isMinimized());
+        QTest::mouseClick(caption->Button(TSkinCaptionButton::Close), Qt::LeftButton);
+        QTRY_VERIFY(!Form1->isVisible());
+    }
+
+    void messageBoxOfAReadingIsSkinned() {
+        Start();
+        struct {
+            bool Skinned = false, OkRestyled = false, Background = false, CloseOnly = false;
+            QString Text;
+        } seen;
+        QTimer::singleShot(0, Form1, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *box = dynamic_cast<TForm *>(QApplication::activeModalWidget());
+            const auto closeBox = qScopeGuard([box] {
+                if (box && box->isVisible()) box->close();
+            });
+            QVERIFY(box);
+            QTRY_VERIFY(TSkinData::IsSkinned(box));
+            seen.Skinned = true;
+            auto *ok = dynamic_cast<TButton *>(box->FindComponent("OK"));
+            auto *message = dynamic_cast<TLabel *>(box->FindComponent("Message"));
+            QVERIFY(ok && message);
+            seen.Text = message->text();
+            seen.OkRestyled = ok->property(SkinKindProperty).toString() == QLatin1String("button");
+            seen.Background = !box->ClientWidget()->styleSheet().isEmpty();
+            const TSkinCaption *caption = FrameOf(box)->Caption();
+            seen.CloseOnly = caption->Button(TSkinCaptionButton::Close) &&
+                             !caption->Button(TSkinCaptionButton::Minimize) &&
+                             !caption->Button(TSkinCaptionButton::Maximize);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        // Enter at start-up reads the placeholder and shows its message.
+        QTest::keyClick(Form1->edtNumber, Qt::Key_Return);
+        QVERIFY(seen.Skinned);
+        QCOMPARE(seen.Text, QStringLiteral("此号不存在，无法识别!"));
+        QVERIFY(seen.OkRestyled);
+        QVERIFY(seen.Background);
+        QVERIFY(seen.CloseOnly);
+    }
+
+    void editFieldsContextMenuTakesTheSkin() {
+        Start();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                Form1->edtNumber->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(Form1->edtNumber, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const auto closeMenu = qScopeGuard([menu] { menu->close(); });
+        QCOMPARE(menu->styleSheet(), MenuStyleSheet(*Form1->SkinData1->Skin()));
+    }
+};
+
+QTEST_MAIN(TestMainWindowSkin)
+#include "MainWindowSkin_test.moc"
