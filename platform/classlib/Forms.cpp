@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
@@ -430,19 +431,26 @@ TModalResult TForm::ShowModal() {
 
 TApplication::TApplication(int &argc, char **argv)
     : FQtApplication(std::make_unique<QApplication>(argc, argv)) {
-    Application = this;
-    RegisterStandardClasses();
-    RegisterFontSubstitutions();
-    InstallKeyPreprocessing();
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    Setup();
 }
 
 TApplication::TApplication() {
+    Setup();
+}
+
+void TApplication::Setup() {
     Application = this;
     RegisterStandardClasses();
     RegisterFontSubstitutions();
     InstallKeyPreprocessing();
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The program file's resources, as a Windows program carries them: the application icon
+    // (every window without one of its own shows it) and the version.
+    if (QFile::exists(QStringLiteral(":/MAINICON")))
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    QFile version(QStringLiteral(":/VERSION"));
+    if (version.open(QIODevice::ReadOnly))
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(version.readAll().trimmed()));
 }
 
 TApplication::~TApplication() {

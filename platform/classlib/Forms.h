@@ -207,6 +207,8 @@ public:
     void FormDestroyed(TForm *form);
 
 private:
+    void Setup();
+
     std::unique_ptr<QApplication> FQtApplication;
     QString FTitle;
     TForm *FMainForm = nullptr;

@@ -487,6 +487,52 @@ private Q_SLOTS:
         QCOMPARE(name(Form1->lblShow2), QStringLiteral("须防劫财.始保平安"));
     }
 
+    void theProgramCarriesItsIconAndVersion() {
+        Start();
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.8.3"));
+        const QIcon icon = Form1->windowIcon();
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+        const QImage image = icon.pixmap(32, 32).toImage();
+        QCOMPARE(image.size(), QSize(32, 32));
+        QVERIFY(image.hasAlphaChannel());
+    }
+
+    void everyTextIsDrawnWholeInsideItsControl() {
+        Start();
+        TypeNumber(QStringLiteral("13800005678"));
+        QTest::keyClick(Form1->edtNumber, Qt::Key_Return);
+        QCOMPARE(Form1->lblXZ->text(), QStringLiteral("吉带凶"));
+        for (TComponent *component : Form1->Components()) {
+            auto *label = dynamic_cast<TLabel *>(component);
+            if (!label) continue;
+            const QString name = QString::fromStdString(label->Name());
+            // Every character has a glyph in the face: no boxes.
+            const QFontMetrics metrics(label->font());
+            for (const QChar c : label->text())
+                QVERIFY2(c == QLatin1Char(' ') || metrics.inFont(c), qPrintable(name + ": " + c));
+            // The text fits its label, and the label its parent.
+            QVERIFY2(label->TextExtent().width() <= label->Width(), qPrintable(name));
+            QVERIFY2(label->Parent()->ClientWidget()->rect().contains(label->geometry()),
+                     qPrintable(name));
+            // Something is drawn, in the label's own colour.
+            const QImage image = label->grab().toImage();
+            const QRgb ink = label->palette().color(QPalette::WindowText).rgb();
+            int inked = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    inked += image.pixel(x, y) == ink;
+            QVERIFY2(inked >= label->text().size() * 4, qPrintable(name));
+        }
+        const QRect client = Form1->ClientWidget()->rect();
+        for (TControl *control : Form1->Controls())
+            QVERIFY2(client.contains(control->BoundsRect()), control->Name().c_str());
+        const QFontMetrics editMetrics(Form1->edtNumber->font());
+        QVERIFY(editMetrics.horizontalAdvance(Form1->edtNumber->text()) <
+                Form1->edtNumber->width() - 4);
+        QVERIFY(editMetrics.height() <= Form1->edtNumber->height() - 4);
+    }
+
     void closingTheWindowEndsTheLoopWithExitCodeZero() {
         bool closed = false;
         const int code = Application->Execute([&] {
