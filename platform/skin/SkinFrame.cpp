@@ -119,11 +119,6 @@ void TSkinCaption::resizeEvent(QResizeEvent *) {
     LayOutButtons();
 }
 
-void TSkinCaption::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::ActivationChange) update();
-    QWidget::changeEvent(event);
-}
-
 void TSkinCaption::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const bool active = FWindow->isActiveWindow();
@@ -225,6 +220,8 @@ bool TSkinFrame::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::WindowTitleChange:
         case QEvent::WindowIconChange:
         case QEvent::FontChange:
+        case QEvent::WindowActivate: // the caption's colours follow the window's activation
+        case QEvent::WindowDeactivate:
             FCaption->update();
             break;
         default:

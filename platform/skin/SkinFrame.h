@@ -54,7 +54,6 @@ protected:
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
-    void changeEvent(QEvent *) override;
 
 private:
     void LayOutButtons();

@@ -101,6 +101,7 @@ private Q_SLOTS:
 
         QWidget other;
         other.show();
+        other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));

@@ -381,6 +381,7 @@ private Q_SLOTS:
         // Another window takes the activation and gives it back: nothing more happens.
         QWidget other;
         other.show();
+        other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));

@@ -4,6 +4,7 @@
 #include "platform/skin/SkinStyle.h"
 
 #include <QMenu>
+#include <QPixmap>
 #include <QTest>
 
 #include <fstream>
@@ -39,6 +40,7 @@ struct TWindow {
     bool Show() {
         Window->move(100, 100);
         Window->show();
+        Window->activateWindow();
         return QTest::qWaitForWindowActive(Window.get());
     }
     TSkinCaptionButton *Button(TSkinCaptionButton::TKind kind) const {
@@ -171,16 +173,41 @@ private Q_SLOTS:
         QVERIFY(Near(QColor(image.pixel(x, m.top() - 2)), ToQColor(FSkin.CaptionBottom), 10));
     }
 
+    void captionShowsTheWindowsSmallIcon() {
+        TWindow w(FSkin, {true, false, true});
+        QVERIFY(w.Show());
+        auto greenPixels = [&] {
+            const QImage image = w.Frame->Caption()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < 40; ++x)
+                    n += QColor(image.pixel(x, y)) == QColor(0, 255, 0);
+            return n;
+        };
+        QCOMPARE(greenPixels(), 0);
+        QPixmap icon(32, 32);
+        icon.fill(QColor(0, 255, 0));
+        w.Window->setWindowIcon(QIcon(icon));
+        QCOMPARE(greenPixels(), 16 * 16); // scaled to the small size
+    }
+
     void captionShowsWhetherTheWindowIsActive() {
         TWindow w(FSkin, {true, false, true});
         QVERIFY(w.Show());
         const QPoint probe(w.Window->width() - 90, w.Frame->Margins().bottom());
-        QVERIFY(Near(QColor(w.Window->grab().toImage().pixel(probe)), ToQColor(FSkin.CaptionTop)));
-        QWidget other;
+        // What the screen shows, not a fresh rendering: the caption must repaint by itself.
+        auto shown = [&] {
+            return QColor(w.Window->screen()->grabWindow(w.Window->winId()).toImage().pixel(probe));
+        };
+        QTRY_VERIFY(Near(shown(), ToQColor(FSkin.CaptionTop)));
+        QWidget other; // beside the window, so that a real screen shows the caption
+        other.setGeometry(600, 100, 100, 100);
         other.show();
+        other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        QTRY_VERIFY(Near(QColor(w.Window->grab().toImage().pixel(probe)),
-                         ToQColor(FSkin.CaptionInactiveTop)));
+        QTRY_VERIFY(Near(shown(), ToQColor(FSkin.CaptionInactiveTop)));
+        w.Window->activateWindow();
+        QTRY_VERIFY(Near(shown(), ToQColor(FSkin.CaptionTop)));
     }
 };
 
