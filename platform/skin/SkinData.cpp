@@ -262,5 +262,7 @@ bool TSkinData::SkinMenu(QMenu *menu) {
     if (TControl *control = ControlOf(opener); control && control->Tag() == FDisableTag)
         return false;
     ApplyMenuLook(menu, *FSkin);
+    // Its items in the window's 12-pixel face, as the rest of the skinned window.
+    menu->setFont(opener->window()->font());
     return true;
 }

@@ -203,6 +203,8 @@ private Q_SLOTS:
         QVERIFY(menu);
         const auto closeMenu = qScopeGuard([menu] { menu->close(); });
         QCOMPARE(menu->styleSheet(), MenuStyleSheet(*Form1->SkinData1->Skin()));
+        QCOMPARE(menu->font().pixelSize(), 12);
+        QCOMPARE(menu->font().family(), Form1->font().family());
     }
 };
 
