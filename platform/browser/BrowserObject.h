@@ -36,7 +36,10 @@ struct IBrowserObject : IDispatch {
     virtual HRESULT InitNew() = 0;
     /// Brings it to life from the state it once wrote of itself (IPersistStreamInit::Load).
     virtual HRESULT Load(const std::vector<std::uint8_t> &state) = 0;
-    /// Its window, which the container places inside its own; null before life or when windowless.
+    /// The container's window, which the object's own window goes into when it comes to life
+    /// (IOleInPlaceSite::GetWindow); null leaves the object's window top-level.
+    virtual HRESULT SetContainerWindow(QWidget *container) = 0;
+    /// Its window (a child of the container's); null before life or when windowless.
     virtual QWidget *Window() = 0;
     /// IWebBrowser2::Navigate; an optional argument that is not given is EmptyParam().
     virtual HRESULT Navigate(BSTR url, VARIANT *flags, VARIANT *targetFrameName, VARIANT *postData,

@@ -146,6 +146,10 @@ public:
     }
     HRESULT InitNew() override;
     HRESULT Load(const std::vector<std::uint8_t> &state) override;
+    HRESULT SetContainerWindow(QWidget *container) override {
+        FContainer = container;
+        return S_OK;
+    }
     QWidget *Window() override { return FFrame; }
     HRESULT Navigate(BSTR url, VARIANT *, VARIANT *, VARIANT *, VARIANT *) override;
     HRESULT TranslateAccelerator(MSG *msg) override;
@@ -215,6 +219,7 @@ private:
     ULONG FRefs = 1;
     ComPtr<IOleClientSite> FSite;
     bool FAlive = false;
+    QPointer<QWidget> FContainer;
     QPointer<QFrame> FFrame;
     QPointer<TEngineView> FView;
     QPointer<TEnginePage> FPage;
@@ -402,7 +407,9 @@ HRESULT TEngineBrowser::InitNew() {
     if (FAlive) return E_UNEXPECTED;
     FAlive = true;
 
-    FFrame = new QFrame;
+    // Made inside the container from the start: the engine's view must not begin as a window of
+    // its own and be moved into another later.
+    FFrame = new QFrame(FContainer);
     FFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     FFrame->setLineWidth(2);
     auto *layout = new QVBoxLayout(FFrame);

@@ -14,6 +14,7 @@ TWebBrowser::TWebBrowser(TComponent *owner) : QWidget(nullptr), TWinControl(owne
     layout->setContentsMargins(0, 0, 0, 0);
     FObject = CreateBrowserObject();
     OleCheck(FObject->SetClientSite(this));
+    OleCheck(FObject->SetContainerWindow(this));
     // The page's focus lives in widgets of the browser object; the form still has to know that
     // this control is the focused one.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
@@ -38,6 +39,7 @@ void TWebBrowser::CreateControl() {
     if (QWidget *window = FObject->Window()) {
         layout()->addWidget(window);
         setFocusProxy(window);
+        window->show();
     }
 }
 

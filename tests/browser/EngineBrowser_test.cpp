@@ -4,6 +4,7 @@
 #include "platform/browser/EngineSetup.h"
 #include "tests/browser/FakeHostSite.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/WebEngineTest.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,29 +37,7 @@ HRESULT Navigate(IBrowserObject *browser, const QUrl &url) {
 }
 
 QWebEngineView *ViewOf(IBrowserObject *browser) {
-    return browser->Window() ? browser->Window()->findChild<QWebEngineView *>() : nullptr;
-}
-
-QVariant Evaluate(QWebEngineView *view, const QString &script) {
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        qWarning("script did not answer: %s", qPrintable(script));
-    return result;
-}
-
-QPoint ElementCentre(QWebEngineView *view, const QString &selector) {
-    const QVariantList box =
-        Evaluate(view, QStringLiteral(
-                           "(function(){var r=document.querySelector('%1').getBoundingClientRect();"
-                           "return [r.left+r.width/2, r.top+r.height/2];})()")
-                           .arg(selector))
-            .toList();
-    return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint(-1, -1);
+    return FindWebView(browser->Window());
 }
 
 const QByteArray kTargetsPage =
@@ -189,14 +168,16 @@ private Q_SLOTS:
         QVERIFY(doc);
         DispatchCall(doc.Get(), u"Close", {EmptyParam()});
         DispatchCall(doc.Get(), u"Clear", {EmptyParam()});
-        QCOMPARE(Evaluate(ViewOf(FBrowser.Get()), "document.body ? document.body.innerHTML : ''")
+        QCOMPARE(EvaluateJavaScript(ViewOf(FBrowser.Get()),
+                                    "document.body ? document.body.innerHTML : ''")
                      .toString(),
                  QString());
         BSTR text = SysAllocString(u"<p id=\"w\">写入 'quoted' \"text\"</p>");
         DispatchCall(doc.Get(), u"Write", {ByRefString(&text)});
         SysFreeString(text);
         QCOMPARE(
-            Evaluate(ViewOf(FBrowser.Get()), "document.getElementById('w').textContent").toString(),
+            EvaluateJavaScript(ViewOf(FBrowser.Get()), "document.getElementById('w').textContent")
+                .toString(),
             QString::fromUtf8("写入 'quoted' \"text\""));
         // Not a string: the document rejects it, and the caller gets the OLE error.
         VARIANT number;
@@ -231,8 +212,9 @@ private Q_SLOTS:
         FSite->ContextMenuAnswer = S_OK;
         StartBrowser();
         LoadAndWait(FServer.Url("/page"));
-        Evaluate(ViewOf(FBrowser.Get()),
-                 "getSelection().selectAllChildren(document.getElementById('text')); true");
+        EvaluateJavaScript(
+            ViewOf(FBrowser.Get()),
+            "getSelection().selectAllChildren(document.getElementById('text')); true");
         RightClick("#text");
         QTRY_COMPARE_WITH_TIMEOUT(FSite->Count("ShowContextMenu"), 1, 10000);
         QCOMPARE(FSite->LastMenuId, CONTEXT_MENU_TEXTSELECT);
@@ -251,7 +233,8 @@ private Q_SLOTS:
         FSite->MessageResult = answer;
         StartBrowser();
         LoadAndWait(FServer.Url("/other"));
-        QCOMPARE(Evaluate(ViewOf(FBrowser.Get()), "confirm('删除?')").toBool(), confirmed);
+        QCOMPARE(EvaluateJavaScript(ViewOf(FBrowser.Get()), "confirm('删除?')").toBool(),
+                 confirmed);
         QCOMPARE(FSite->Messages, QStringList{QString::fromUtf8("删除?")});
         QVERIFY(!FSite->Calls.contains("EnableModeless(0)"));
     }
@@ -350,10 +333,11 @@ private Q_SLOTS:
         StartBrowser();
         LoadAndWait(FServer.Url("/other"));
         QWebEngineView *view = ViewOf(FBrowser.Get());
-        QTRY_COMPARE(Evaluate(view, "getComputedStyle(document.body).backgroundColor").toString(),
-                     QStringLiteral("rgb(1, 2, 3)"));
-        QCOMPARE(Evaluate(view, "getComputedStyle(document.body).webkitUserSelect || "
-                                "getComputedStyle(document.body).userSelect")
+        QTRY_COMPARE(
+            EvaluateJavaScript(view, "getComputedStyle(document.body).backgroundColor").toString(),
+            QStringLiteral("rgb(1, 2, 3)"));
+        QCOMPARE(EvaluateJavaScript(view, "getComputedStyle(document.body).webkitUserSelect || "
+                                          "getComputedStyle(document.body).userSelect")
                      .toString(),
                  QStringLiteral("none"));
     }
@@ -375,17 +359,13 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(ReadyState(FBrowser.Get()), READYSTATE_COMPLETE, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->url(), url, 5000);
         // Images and layout settle after the load event only on slow machines; wait for them too.
-        QTRY_VERIFY(
-            Evaluate(ViewOf(FBrowser.Get()), "document.readyState === 'complete'").toBool());
+        QTRY_VERIFY(EvaluateJavaScript(ViewOf(FBrowser.Get()), "document.readyState === 'complete'")
+                        .toBool());
     }
     void RightClick(const QString &selector) { MouseClick(selector, Qt::RightButton); }
     void Click(const QString &selector) { MouseClick(selector, Qt::LeftButton); }
     void MouseClick(const QString &selector, Qt::MouseButton button) {
-        QWebEngineView *view = ViewOf(FBrowser.Get());
-        const QPoint at = ElementCentre(view, selector);
-        QVERIFY(at.x() >= 0);
-        QTRY_VERIFY(view->focusProxy());
-        QTest::mouseClick(view->focusProxy(), button, {}, at);
+        QVERIFY(ClickElement(ViewOf(FBrowser.Get()), selector, button));
     }
 
     TTestHttpServer FServer;

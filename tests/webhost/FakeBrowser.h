@@ -155,6 +155,7 @@ public:
         Log.push_back("Load(" + std::to_string(state.size()) + " bytes)");
         return S_OK;
     }
+    HRESULT SetContainerWindow(QWidget *) override { return S_OK; }
     QWidget *Window() override { return nullptr; }
     HRESULT Navigate(BSTR url, VARIANT *flags, VARIANT *frame, VARIANT *post,
                      VARIANT *headers) override {
