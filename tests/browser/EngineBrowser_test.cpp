@@ -296,6 +296,17 @@ private Q_SLOTS:
         QCOMPARE(FSite->Count("TranslateAccelerator"), 1);
     }
 
+    void f1AsksTheHostForHelp() {
+        StartBrowser();
+        FSite->Calls.clear();
+        MSG f1{0, 0x100, 0x70, 0, 0, {0, 0}};
+        QCOMPARE(FBrowser->TranslateAccelerator(&f1), S_FALSE); // the fake host shows no help
+        QCOMPARE(FSite->Calls, (QStringList{"TranslateAccelerator", "ShowHelp"}));
+        MSG f2{0, 0x100, 0x71, 0, 0, {0, 0}};
+        FBrowser->TranslateAccelerator(&f2);
+        QCOMPARE(FSite->Count("ShowHelp"), 1);
+    }
+
     void focusAndResizeReachTheHost() {
         FBrowser = CreateBrowserObject();
         FBrowser->SetClientSite(FSite.get());

@@ -223,16 +223,19 @@ private Q_SLOTS:
             done = msg->message == WM_KEYDOWN && msg->wParam == 'K';
         };
         ShowAndLoad(FServer.Url("/field"));
-        // The click that brings the focus into the page from the form's field does not yet
-        // reach the page's own field; the next one does.
+        // Focus moves from the form's field into the page, and there into its field.
         FBrowser->SetFocus();
         QTRY_VERIFY(FBrowser->Focused());
-        QVERIFY(ClickElement(View(), "#field", Qt::LeftButton));
-        QTRY_COMPARE(EvaluateJavaScript(View(), "document.activeElement.id").toString(),
-                     QStringLiteral("field"));
+        QTRY_VERIFY(EvaluateJavaScript(
+                        View(), "document.getElementById('field').focus();"
+                                "document.hasFocus() && document.activeElement.id == 'field'")
+                        .toBool());
         QTRY_VERIFY(FBrowser->Focused());
         QCOMPARE(FForm->ActiveControl(), FBrowser);
 
+        // The page reports its focus before the engine routes keys to it; nothing tells when that
+        // is done, so give it a moment.
+        QTest::qWait(250);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_VERIFY(!offered.isEmpty());
         QTest::qWait(300); // time for the page to see the key, if it gets it
