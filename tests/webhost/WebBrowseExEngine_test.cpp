@@ -233,9 +233,16 @@ private Q_SLOTS:
         QTRY_VERIFY(FBrowser->Focused());
         QCOMPARE(FForm->ActiveControl(), FBrowser);
 
-        // The page reports its focus before the engine routes keys to it; nothing tells when that
-        // is done, so give it a moment.
-        QTest::qWait(250);
+        // The page reports its focus before the engine routes keys to it; a Shift that the page
+        // sees tells that it does now.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
+                return EvaluateJavaScript(View(), "window.keys.indexOf('Shift') >= 0").toBool();
+            }(),
+            10000);
+        EvaluateJavaScript(View(), "window.keys = []");
+        offered.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_VERIFY(!offered.isEmpty());
         QTest::qWait(300); // time for the page to see the key, if it gets it
