@@ -1,12 +1,17 @@
-// The main window's handlers: the reading applied to the labels, the link label's underline.
+// The main window's handlers: the reading applied to the labels, the advertisement page, the
+// site link with its underline, the one update check.
 #include "unitMain.h"
 
+#include "SiteAddresses.h"
 #include "platform/classlib/AnsiString.h"
 #include "platform/classlib/Dialogs.h"
+#include "platform/classlib/Shell.h"
 #include "platform/skin/SkinData.h"
+#include "platform/update/Update.h"
 #include "reading/ReadNumber.h"
 
 TForm1 *Form1 = nullptr;
+TDoUpdateProc DoUpdateProc = [](WId window, const char *address) { DoUpdate(window, address); };
 
 TForm1::TForm1(TComponent *owner) : TForm(owner) {}
 
@@ -30,18 +35,23 @@ const TPublishedTable &TForm1::Published() {
             .Field("lblShow2", &TForm1::lblShow2)
             .Field("tmr1", &TForm1::tmr1)
             .Field("pnlAD", &TForm1::pnlAD)
+            .Field("wb1", &TForm1::wb1)
             .Field("Label1", &TForm1::Label1)
             .Method("FormCreate", &TForm1::FormCreate)
             .Method("btnBeginClick", &TForm1::btnBeginClick)
             .Method("Label1MouseEnter", &TForm1::Label1MouseEnter)
-            .Method("Label1MouseLeave", &TForm1::Label1MouseLeave);
+            .Method("Label1MouseLeave", &TForm1::Label1MouseLeave)
+            .Method("Label1Click", &TForm1::Label1Click)
+            .Method("tmr1Timer", &TForm1::tmr1Timer)
+            .Method("wb1ShowContextMenu", &TForm1::wb1ShowContextMenu);
         return t;
     }();
     return table;
 }
 
 void TForm1::FormCreate(TObject *) {
-    // The advertisement page is requested here once the browser control wb1 is in the window.
+    const std::string address = SiteAddress(AdPagePath);
+    wb1->Navigate(std::u16string(address.begin(), address.end()));
 }
 
 void TForm1::btnBeginClick(TObject *) {
@@ -63,4 +73,19 @@ void TForm1::Label1MouseEnter(TObject *) {
 
 void TForm1::Label1MouseLeave(TObject *) {
     Label1->Font().SetStyle(0);
+}
+
+void TForm1::Label1Click(TObject *) {
+    const std::string address = SiteAddress(SitePagePath);
+    ShellExecuteA(winId(), "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TForm1::tmr1Timer(TObject *) {
+    static const std::string address = SiteAddress(UpdateTextPath);
+    DoUpdateProc(winId(), address.c_str());
+    tmr1->SetEnabled(false);
+}
+
+void TForm1::wb1ShowContextMenu(TWebBrowseEx *, DWORD, POINT *, IUnknown *, IDispatch *, HRESULT &Result) {
+    Result = S_OK; // the host has dealt with the menu, so the browser shows none
 }

@@ -4,9 +4,9 @@
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/StdCtrls.h"
+#include "webhost/WebBrowseEx.h"
 
 class TSkinData;
-class TWebBrowseEx;
 
 class TForm1 : public TForm {
 public:
@@ -38,6 +38,10 @@ public:
     void btnBeginClick(TObject *Sender);
     void Label1MouseEnter(TObject *Sender);
     void Label1MouseLeave(TObject *Sender);
+    void Label1Click(TObject *Sender);
+    void tmr1Timer(TObject *Sender);
+    void wb1ShowContextMenu(TWebBrowseEx *Sender, DWORD dwID, POINT *ppt, IUnknown *CommandTarget,
+                            IDispatch *Context, HRESULT &Result);
 
     /// The stored layout, a Qt resource compiled into the program.
     static constexpr const char *LayoutResource = ":/app/unitMain.form";
@@ -47,3 +51,7 @@ public:
 
 /// The one main window; set as soon as it exists, before its layout loads.
 extern TForm1 *Form1;
+
+/// The update library's entry, bound when the program loads. Tests put a stand-in here.
+using TDoUpdateProc = void (*)(WId window, const char *address);
+extern TDoUpdateProc DoUpdateProc;

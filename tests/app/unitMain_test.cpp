@@ -1,6 +1,7 @@
 // The main window: its stored layout, focus and keys, the reading applied to the labels, the
 // message and error boxes, start-up failures, closing, scaling. Runs offscreen.
 #include "app/unitMain.h"
+#include "tests/webhost/FakeBrowser.h"
 #include "platform/skin/SkinData.h"
 #include "reading/ReadNumber.h"
 #include "tests/support/DialogWatcher.h"
@@ -8,6 +9,7 @@
 #include <QAccessible>
 #include <QFile>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +57,8 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TApplication> FApp;
+    // The window's browser control without an engine: these tests run offscreen.
+    std::unique_ptr<TFakeBrowser> FBrowser;
 
     void Start() {
         Application->CreateForm(Form1);
@@ -65,8 +69,11 @@ class TestMainWindow : public QObject {
 
 private Q_SLOTS:
     void init() {
+        FBrowser = std::make_unique<TFakeBrowser>();
+        SetBrowserObjectFactoryForTesting([this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
         FApp = std::make_unique<TApplication>();
         RegisterSkinClasses();
+        RegisterWebHostClasses();
         Application->SetTitle(Title);
     }
 
@@ -302,22 +309,31 @@ private Q_SLOTS:
         QCOMPARE(Form1->edtNumber->text().size(), 11);
     }
 
-    void tabMovesBetweenTheFieldAndTheButtonOnly() {
+    void tabMovesBetweenTheFieldTheButtonAndThePage() {
         Start();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->edtNumber));
-        QWidget *edit = Form1->edtNumber, *button = Form1->btnBegin;
+        QWidget *edit = Form1->edtNumber, *button = Form1->btnBegin, *page = Form1->wb1;
+        // The page's focus may sit in a widget of the browser's own inside the control.
+        const auto focusIn = [](QWidget *expected) {
+            QWidget *focus = QApplication::focusWidget();
+            return focus == expected || (focus && expected->isAncestorOf(focus));
+        };
         const QList<std::pair<Qt::Key, QWidget *>> steps = {{Qt::Key_Tab, button},
+                                                            {Qt::Key_Tab, page},
                                                             {Qt::Key_Tab, edit},
-                                                            {Qt::Key_Tab, button},
+                                                            {Qt::Key_Backtab, page},
+                                                            {Qt::Key_Backtab, button},
                                                             {Qt::Key_Backtab, edit},
-                                                            {Qt::Key_Backtab, button}};
+                                                            {Qt::Key_Tab, button}};
         for (const auto &[key, expected] : steps) {
             QTest::keyClick(QApplication::focusWidget(), key,
                             key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
-            QCOMPARE(QApplication::focusWidget(), expected);
+            QVERIFY2(focusIn(expected), expected->objectName().toUtf8().constData());
         }
-        // Coming back by Tab selects the field's text again.
         QTest::keyClick(button, Qt::Key_Tab);
+        QVERIFY(focusIn(page));
+        // Coming back by Tab selects the field's text again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(Form1->edtNumber->selectedText(), Form1->edtNumber->text());
         for (QWidget *never : std::initializer_list<QWidget *>{
                  Form1->grp1, Form1->grp2, Form1->pnlAD, Form1->lbl8, Form1->lblXZ, Form1->Label1})
@@ -450,6 +466,58 @@ private Q_SLOTS:
         QVERIFY(Form1->isVisible());
         QCOMPARE(Labels(), Placeholders);
         QCOMPARE(Form1->edtNumber->text(), QStringLiteral("139********"));
+    }
+
+    void theAdvertPageIsAskedForWhenTheWindowIsCreated() {
+        Application->CreateForm(Form1);
+        const std::string expected = "Navigate(http://www.example.com/ad/201072721_1.html)";
+        QVERIFY(std::find(FBrowser->Log.begin(), FBrowser->Log.end(), expected) != FBrowser->Log.end());
+        QVERIFY(!Form1->isVisible());
+        // The window's answer to the browser's context menu: dealt with, so none is shown.
+        POINT at{1, 1};
+        QCOMPARE(static_cast<IDocHostUIHandler *>(Form1->wb1)->ShowContextMenu(CONTEXT_MENU_DEFAULT, &at, nullptr, nullptr),
+                 S_OK);
+    }
+
+    void theUpdateLibraryIsCalledOnceWithTheWindowAndTheAddress() {
+        static QList<std::pair<WId, std::string>> calls;
+        calls.clear();
+        const TDoUpdateProc real = DoUpdateProc;
+        const auto restore = qScopeGuard([real] { DoUpdateProc = real; });
+        DoUpdateProc = [](WId window, const char *address) { calls.append({window, address}); };
+        Start();
+        QCOMPARE(Form1->tmr1->Interval(), 6000u);
+        QVERIFY(Form1->tmr1->Enabled());
+        Form1->tmr1->SetInterval(50); // the handler's steps, without waiting six seconds
+        QTRY_COMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].first, Form1->winId());
+        QCOMPARE(calls[0].second, std::string("http://www.example.com/SiteBack/updateTxt/21.txt"));
+        QVERIFY(!Form1->tmr1->Enabled());
+        QTest::qWait(300);
+        QCOMPARE(calls.size(), 1);
+    }
+
+    void anUpdateLibraryThatThrowsIsShownAndAskedAgainAtTheNextTick() {
+        static int calls = 0;
+        calls = 0;
+        const TDoUpdateProc real = DoUpdateProc;
+        const auto restore = qScopeGuard([real] { DoUpdateProc = real; });
+        DoUpdateProc = [](WId, const char *) {
+            if (++calls == 1) throw std::runtime_error("update failed");
+        };
+        Start();
+        TDialogWatcher watcher(Qt::Key_Return);
+        Form1->tmr1->SetInterval(200);
+        QTRY_COMPARE(calls, 1);
+        QTRY_VERIFY(watcher.Result().Seen);
+        QCOMPARE(watcher.Result().Text, QStringLiteral("update failed."));
+        QCOMPARE(watcher.Result().Caption, Title);
+        // The timer was not disabled, so the library is asked again, and then no more.
+        QTRY_COMPARE(calls, 2);
+        QTRY_VERIFY(!Form1->tmr1->Enabled());
+        QTest::qWait(500);
+        QCOMPARE(calls, 2);
+        QVERIFY(Form1->isVisible());
     }
 
     void theLinkLabelIsUnderlinedWhileTheMouseIsOverIt() {

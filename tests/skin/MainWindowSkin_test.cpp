@@ -2,6 +2,7 @@
 // activation only, the client area and controls in place, which controls are restyled, the
 // title-bar buttons, the message box of a reading and the edit field's context menu.
 #include "app/unitMain.h"
+#include "tests/webhost/FakeBrowser.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinFrame.h"
@@ -41,6 +42,8 @@ TSkinFrame *FrameOf(QWidget *window) {
 class TestMainWindowSkin : public QObject {
     Q_OBJECT
     std::unique_ptr<TApplication> FApp;
+    // The window's browser control without an engine: these tests run offscreen.
+    std::unique_ptr<TFakeBrowser> FBrowser;
 
     void Start() {
         Application->CreateForm(Form1);
@@ -52,8 +55,11 @@ class TestMainWindowSkin : public QObject {
 
 private Q_SLOTS:
     void init() {
+        FBrowser = std::make_unique<TFakeBrowser>();
+        SetBrowserObjectFactoryForTesting([this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
         FApp = std::make_unique<TApplication>();
         RegisterSkinClasses();
+        RegisterWebHostClasses();
         Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
     }
     void cleanup() {

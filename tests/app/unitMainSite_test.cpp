@@ -1,0 +1,222 @@
+// The main window with its site on the real engine, under Xvfb: the advertisement page, its
+// context menu, the site link and the one update check, against a loopback server of the test's.
+#include "app/SiteAddresses.h"
+#include "app/unitMain.h"
+#include "platform/browser/EngineSetup.h"
+#include "platform/skin/SkinData.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QFrame>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+const QString AdPath = QString::fromLatin1(AdPagePath.data(), AdPagePath.size());
+const QString UpdatePath = QString::fromLatin1(UpdateTextPath.data(), UpdateTextPath.size());
+
+// Taller than the panel, with each kind of thing a right-click can land on.
+const QByteArray AdPage = "<!doctype html><html><head><meta charset=\"utf-8\"></head>"
+                          "<body style=\"margin:8px;font:14px sans-serif\">"
+                          "<p id=\"text\">吉祥号码，好运相伴</p>"
+                          "<p><a id=\"link\" href=\"/other\">一个链接</a></p>"
+                          "<p><img id=\"image\" width=\"60\" height=\"30\" src=\"/ad/pic.svg\"></p>"
+                          "<p><input id=\"field\" value=\"输入框\"></p>"
+                          "<div style=\"height:900px\"></div></body></html>";
+const QByteArray Picture = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"30\">"
+                           "<rect width=\"60\" height=\"30\" fill=\"#c0392b\"/></svg>";
+
+QWebEngineView *AdView() { return Form1->wb1->findChild<QWebEngineView *>(); }
+
+QVariant Evaluate(const QString &script) {
+    QVariant result;
+    bool done = false;
+    AdView()->page()->runJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("no answer to %s", qPrintable(script));
+    return result;
+}
+
+int Count(const QStringList &paths, const QString &path) {
+    return static_cast<int>(std::count(paths.begin(), paths.end(), path));
+}
+
+} // namespace
+
+class TestMainWindowSite : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void Opened(const QUrl &url) { FOpened << url; }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(FServer.IsListening());
+        FServer.SetPage("/ad/pic.svg", Picture, "image/svg+xml");
+        FServer.SetPage("/other", "<p>other</p>");
+        FServer.SetPage(UpdatePath, "version=1.0.8.3\n", "text/plain; charset=utf-8");
+        SetSiteHostForTesting(FServer.Url("/").authority().toStdString());
+        QDesktopServices::setUrlHandler("http", this, "Opened");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
+
+    void init() {
+        FServer.ReleaseHeld();
+        FServer.SetPage(AdPath, AdPage);
+        FServer.ForgetRequests();
+        FOpened.clear();
+        FApp = std::make_unique<TApplication>();
+        RegisterSkinClasses();
+        RegisterWebHostClasses();
+        Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+    }
+    void cleanup() {
+        FApp.reset();
+        Form1 = nullptr;
+    }
+
+    void theAdvertPageIsAskedForBeforeTheWindowShowsAndFillsThePanel() {
+        Application->CreateForm(Form1);
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(Form1->wb1->ReadyState(), READYSTATE_LOADING); // asked for while the window is created
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QTRY_COMPARE_WITH_TIMEOUT(Count(FServer.RequestedPaths(), AdPath), 1, 15000);
+        WaitForTheAdvert();
+        // Inside the panel's 11-pixel margin, with no border and no scroll bars although the
+        // page is taller than the view.
+        QCOMPARE(Form1->wb1->geometry(), QRect(11, 11, 300, 197));
+        QVERIFY(Evaluate("document.documentElement.scrollHeight > window.innerHeight").toBool());
+        QVERIFY(!AdView()->page()->settings()->testAttribute(QWebEngineSettings::ShowScrollBars));
+        QCOMPARE(Evaluate("window.innerWidth - document.documentElement.clientWidth").toInt(), 0);
+        if (auto *frame = qobject_cast<QFrame *>(Form1->wb1->findChild<QFrame *>())) QCOMPARE(frame->frameWidth(), 0);
+    }
+
+    void aRightClickInThePageShowsNoMenu_data() {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<bool>("selectFirst");
+        QTest::newRow("text") << "#text" << false;
+        QTest::newRow("selection") << "#text" << true;
+        QTest::newRow("link") << "#link" << false;
+        QTest::newRow("image") << "#image" << false;
+        QTest::newRow("form field") << "#field" << false;
+    }
+    void aRightClickInThePageShowsNoMenu() {
+        QFETCH(QString, selector);
+        QFETCH(bool, selectFirst);
+        StartAndLoad();
+        if (selectFirst) Evaluate("getSelection().selectAllChildren(document.getElementById('text'))");
+        // Without the window's handler the engine's own menu opens: the check can see a menu.
+        const TShowContextMenuEvent handler = Form1->wb1->OnShowContextMenu;
+        Form1->wb1->OnShowContextMenu = {};
+        RightClick(selector);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 10000);
+        QApplication::activePopupWidget()->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        // With it, none does.
+        Form1->wb1->OnShowContextMenu = handler;
+        RightClick(selector);
+        QVERIFY(!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1500));
+    }
+
+    void theSiteLinkUnderlinesOnHoverAndOpensTheSiteOncePerClick() {
+        StartAndLoad();
+        TLabel *link = Form1->Label1;
+        for (int round = 0; round < 3; ++round) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), link->mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(link, &enter);
+            QVERIFY(link->font().underline());
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(link, &leave);
+            QVERIFY(!link->font().underline());
+        }
+        QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
+        const QUrl site(QString::fromStdString(SiteAddress(SitePagePath)));
+        QTRY_COMPARE(FOpened.size(), 2);
+        QCOMPARE(FOpened[0], site);
+        QCOMPARE(FOpened[1], site);
+    }
+
+    void theUpdateTextIsAskedForOnceAboutSixSecondsAfterStart_data() {
+        QTest::addColumn<int>("advert");
+        QTest::newRow("the advert loads") << 0;
+        QTest::newRow("the advert is missing") << 1;
+        QTest::newRow("the advert never answers") << 2;
+    }
+    void theUpdateTextIsAskedForOnceAboutSixSecondsAfterStart() {
+        QFETCH(int, advert);
+        if (advert == 1) FServer.RemovePage(AdPath);
+        if (advert == 2) FServer.HoldPath(AdPath);
+        QElapsedTimer clock;
+        clock.start();
+        Application->CreateForm(Form1);
+        Form1->Show();
+        QTRY_VERIFY_WITH_TIMEOUT(Count(FServer.RequestedPaths(), UpdatePath) == 1, 15000);
+        const qint64 asked = clock.elapsed();
+        QVERIFY2(asked >= 5500 && asked < 12000, qPrintable(QString::number(asked)));
+        QVERIFY(!Form1->tmr1->Enabled());
+        QTest::qWait(1500);
+        QCOMPARE(Count(FServer.RequestedPaths(), UpdatePath), 1);
+    }
+
+    void closingWithinSixSecondsMeansNoUpdateCheck() {
+        QElapsedTimer clock;
+        clock.start();
+        Application->CreateForm(Form1);
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QTest::qWait(1000);
+        FApp.reset(); // closes the window with all its parts
+        Form1 = nullptr;
+        QTest::qWait(static_cast<int>(std::max<qint64>(0, 7500 - clock.elapsed())));
+        QCOMPARE(Count(FServer.RequestedPaths(), UpdatePath), 0);
+    }
+
+private:
+    void StartAndLoad() {
+        Application->CreateForm(Form1);
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        WaitForTheAdvert();
+        QTRY_VERIFY(AdView()->focusProxy());
+    }
+    void WaitForTheAdvert() {
+        // The first document is the engine's blank one; wait for the advert's own.
+        QTRY_COMPARE_WITH_TIMEOUT(Evaluate("location.pathname + ' ' + document.readyState").toString(),
+                                  AdPath + QStringLiteral(" complete"), 15000);
+    }
+    void RightClick(const QString &selector) {
+        const QVariantList box =
+            Evaluate(QStringLiteral("(function(){var r=document.querySelector('%1').getBoundingClientRect();"
+                                    "return [r.left+r.width/2, r.top+r.height/2];})()")
+                         .arg(selector))
+                .toList();
+        QCOMPARE(box.size(), 2);
+        QTest::mouseClick(AdView()->focusProxy(), Qt::RightButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+    }
+
+    TTestHttpServer FServer;
+    std::unique_ptr<TApplication> FApp;
+    QList<QUrl> FOpened;
+};
+
+int main(int argc, char **argv) {
+    PrepareWebEngine();
+    QApplication app(argc, argv);
+    TestMainWindowSite test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "unitMainSite_test.moc"
