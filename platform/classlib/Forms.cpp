@@ -11,6 +11,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QIcon>
 #include <QPointer>
 #include <QScreen>
@@ -451,6 +454,15 @@ void TApplication::Setup() {
     QFile version(QStringLiteral(":/VERSION"));
     if (version.open(QIODevice::ReadOnly))
         QCoreApplication::setApplicationVersion(QString::fromLatin1(version.readAll().trimmed()));
+    // The program speaks Simplified Chinese whatever the user's locale, and so do the toolkit's
+    // own menus and dialogs (the edit field's menu, for one) and the web engine's pages.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 TApplication::~TApplication() {
