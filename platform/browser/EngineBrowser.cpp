@@ -105,7 +105,14 @@ private:
 class TEngineBrowser final : public QObject, public IBrowserObject, public IOleControl {
 public:
     TEngineBrowser() = default;
-    ~TEngineBrowser() override { delete FFrame.data(); }
+    ~TEngineBrowser() override {
+        // Nothing reaches the host while the view goes.
+        if (qApp) disconnect(qApp, nullptr, this, nullptr);
+        if (FView) FView->removeEventFilter(this);
+        if (FPage) FPage->disconnect(this);
+        FSite.Reset();
+        delete FFrame.data();
+    }
 
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void **ppv) override {
@@ -222,6 +229,7 @@ private:
     QPointer<QWidget> FContainer;
     QPointer<QFrame> FFrame;
     QPointer<TEngineView> FView;
+    const QObject *FViewObject = nullptr;
     QPointer<TEnginePage> FPage;
     bool FUIActive = false;
     DWORD FHostFlags = 0;
@@ -415,6 +423,7 @@ HRESULT TEngineBrowser::InitNew() {
     auto *layout = new QVBoxLayout(FFrame);
     layout->setContentsMargins(0, 0, 0, 0);
     FView = new TEngineView(*this, FFrame);
+    FViewObject = FView;
     FPage = new TEnginePage(*this, FView);
     FView->setPage(FPage);
     layout->addWidget(FView);
@@ -522,7 +531,8 @@ void TEngineBrowser::ApplyHostStyle(const QString &css) {
 }
 
 bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == FView) {
+    // Compared as objects: the view may be half destroyed when its last events come.
+    if (watched == FViewObject) {
         switch (event->type()) {
         case QEvent::Resize:
             if (auto host = UIHandler()) {

@@ -17,14 +17,17 @@ TWebBrowser::TWebBrowser(TComponent *owner) : QWidget(nullptr), TWinControl(owne
     OleCheck(FObject->SetContainerWindow(this));
     // The page's focus lives in widgets of the browser object; the form still has to know that
     // this control is the focused one.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        const auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
-        if (inside(now) && !inside(old)) FocusEntered(Qt::OtherFocusReason);
-    });
+    FFocusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            const auto inside = [this](QWidget *w) { return w && (w == this || isAncestorOf(w)); };
+            if (inside(now) && !inside(old)) FocusEntered(Qt::OtherFocusReason);
+        });
     ControlCreated();
 }
 
 TWebBrowser::~TWebBrowser() {
+    // Focus moves while the widgets go; this control is no longer there to note it.
+    disconnect(FFocusWatch);
     DestroyComponents();
     if (FObject) {
         FObject->SetClientSite(nullptr);

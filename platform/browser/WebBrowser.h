@@ -72,4 +72,5 @@ private:
     bool FHasControlData = false;
     std::vector<std::uint8_t> FControlData;
     ULONG FRefs = 0;
+    QMetaObject::Connection FFocusWatch;
 };

@@ -263,6 +263,17 @@ private Q_SLOTS:
         QVERIFY(FOpenedOutside.isEmpty());
     }
 
+    void openNewWindowSendsLinksToTheShell() {
+        FSite->Flags = DOCHOSTUIFLAG_OPENNEWWIN;
+        StartBrowser();
+        LoadAndWait(FServer.Url("/page"));
+        Click("#link");
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QCOMPARE(FOpenedOutside[0], FServer.Url("/other"));
+        QTest::qWait(300);
+        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
+    }
+
     void aRemotePageNeverOpensALocalFile() {
         StartBrowser();
         LoadAndWait(FServer.Url("/page"));
