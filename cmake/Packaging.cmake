@@ -6,7 +6,7 @@ set(HAOMA_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/haoma)
 
 # The update library lives in a private folder; the program finds it through its RUNPATH.
 set_target_properties(haoma PROPERTIES INSTALL_RPATH "$ORIGIN/../${HAOMA_PRIVATE_LIBDIR}")
-install(TARGETS haoma RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS haoma haoma-rank RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS Update LIBRARY DESTINATION ${HAOMA_PRIVATE_LIBDIR} NAMELINK_SKIP)
 
 install(FILES ${PROJECT_SOURCE_DIR}/app/linux/${HAOMA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -21,30 +21,34 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/linux/icons/scalable.svg
 # Debian wants the copyright, a compressed changelog and a compressed manual page.
 set(doc ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${doc})
-add_custom_command(OUTPUT ${doc}/changelog.gz ${doc}/haoma.6.gz
-  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/app/linux/changelog > ${doc}/changelog.gz
-  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/app/linux/haoma.6 > ${doc}/haoma.6.gz
-  DEPENDS ${PROJECT_SOURCE_DIR}/app/linux/changelog ${PROJECT_SOURCE_DIR}/app/linux/haoma.6)
-add_custom_target(packaging_docs ALL DEPENDS ${doc}/changelog.gz ${doc}/haoma.6.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/app/linux/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(linux ${PROJECT_SOURCE_DIR}/app/linux)
+add_custom_command(OUTPUT ${doc}/changelog.gz ${doc}/haoma.6.gz ${doc}/haoma-rank.1.gz
+  COMMAND gzip -9n -c ${linux}/changelog > ${doc}/changelog.gz
+  COMMAND gzip -9n -c ${linux}/haoma.6 > ${doc}/haoma.6.gz
+  COMMAND gzip -9n -c ${linux}/haoma-rank.1 > ${doc}/haoma-rank.1.gz
+  DEPENDS ${linux}/changelog ${linux}/haoma.6 ${linux}/haoma-rank.1)
+add_custom_target(packaging_docs ALL DEPENDS ${doc}/changelog.gz ${doc}/haoma.6.gz ${doc}/haoma-rank.1.gz)
+install(FILES ${linux}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${doc}/haoma.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${doc}/haoma-rank.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME haoma)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Haoma developers <haoma@localhost>")
+set(CPACK_PACKAGE_CONTACT "Haoma developers <haoma-dev@haoma.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "entertainment luck reading of a Chinese mobile number")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "entertainment luck reading of a Chinese mobile number
- 手机号码吉凶测试: type an 11-digit Chinese mobile number and the last four
- digits, modulo 80, pick one of 81 verses; the window shows the verse, its
- nature and a star rating. For entertainment only.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "手机号码吉凶测试: type an 11-digit Chinese mobile number and the last four
+digits, modulo 80, pick one of 81 verses; the window shows the verse, its
+nature and a star rating. For entertainment only. The companion tool
+haoma-rank ranks a whole list of candidate numbers.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/platform/update)
-# The window's Song-style face for "宋体"; shlibdeps cannot see fonts.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming")
+# What shlibdeps cannot see: the Song-style face for "宋体", the engine's helper process and the
+# toolkit's Chinese translations.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, libqt6webenginecore6-bin, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
