@@ -78,8 +78,11 @@ TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsg
     ok->SetCancel(true);
     ok->SetModalResult(mrOk);
 
-    const int clientWidth =
-        std::max(textLeft + extent.width(), horzMargin + buttonWidth) + horzMargin;
+    // Wide enough for the text and the button, and for the caption beside the title bar's
+    // icon and close button, so that the title is not cut short.
+    const int captionWidth = metrics.horizontalAdvance(caption) + 5 * unitY;
+    const int clientWidth = std::max(
+        std::max(textLeft + extent.width(), horzMargin + buttonWidth) + horzMargin, captionWidth);
     const int buttonTop = vertMargin + contentHeight + vertSpacing;
     form->SetClientWidth(clientWidth);
     form->SetClientHeight(buttonTop + buttonHeight + vertMargin);

@@ -404,6 +404,21 @@ private Q_SLOTS:
         QVERIFY(std::abs(ok.x() + ok.width() / 2 - clientWidth / 2) <= 1);
         QVERIFY(message.right() < clientWidth - 1);
         QCOMPARE(style, bsDialog);
+        // A short text still leaves room for the whole caption.
+        seen = false;
+        const QString caption = QStringLiteral("手机号码吉凶测试");
+        QTimer::singleShot(50, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == QLatin1String(MessageFormName)) {
+                    seen = true;
+                    clientWidth = dynamic_cast<TForm *>(w)->ClientWidth();
+                    textWidth = QFontMetrics(w->font()).horizontalAdvance(caption);
+                    w->close();
+                }
+        });
+        ShowMessageWindow(caption, QStringLiteral("!"), mtCustom);
+        QVERIFY(seen);
+        QVERIFY(clientWidth >= textWidth + 48);
     }
 
     void errorTextsEndWithAFullStopWhenTheLastCharacterSortsAfterIt_data() {
