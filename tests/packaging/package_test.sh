@@ -22,7 +22,7 @@ if lintian --fail-on error "$deb" >"$work/lintian" 2>&1; then cat "$work/lintian
 
 # Install: with apt-get as root (pulling in what it depends on), else unpacked into a throwaway root.
 if [[ $(id -u) -eq 0 ]]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$deb" >/dev/null
   root=
   mapfile -t files < <(dpkg -L haoma | while read -r f; do [[ -f $f ]] && echo "$f"; done)
 else
@@ -53,7 +53,7 @@ echo "the installed program showed its window and closed with exit code 0"
 
 # Remove it again: nothing it installed is left.
 if [[ $(id -u) -eq 0 ]]; then
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq haoma >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y -qq haoma >/dev/null
   left=()
   for f in "${files[@]}"; do [[ -e $f ]] && left+=("$f"); done
   ((${#left[@]} == 0)) || { echo "left behind: ${left[*]}"; exit 1; }
