@@ -2,6 +2,7 @@
 // context menu, the site link and the one update check, against a loopback server of the test's.
 #include "app/SiteAddresses.h"
 #include "app/unitMain.h"
+#include "tests/support/ProgramForTest.h"
 #include "platform/browser/EngineSetup.h"
 #include "platform/skin/SkinData.h"
 #include "tests/support/TestHttpServer.h"
@@ -75,10 +76,7 @@ private Q_SLOTS:
         FServer.SetPage(AdPath, AdPage);
         FServer.ForgetRequests();
         FOpened.clear();
-        FApp = std::make_unique<TApplication>();
-        RegisterSkinClasses();
-        RegisterWebHostClasses();
-        Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+        FApp = MakeProgramApplication();
     }
     void cleanup() {
         FApp.reset();

@@ -1,6 +1,7 @@
 // The main window: its stored layout, focus and keys, the reading applied to the labels, the
 // message and error boxes, start-up failures, closing, scaling. Runs offscreen.
 #include "app/unitMain.h"
+#include "tests/support/ProgramForTest.h"
 #include "tests/webhost/FakeBrowser.h"
 #include "platform/skin/SkinData.h"
 #include "reading/ReadNumber.h"
@@ -71,10 +72,7 @@ private Q_SLOTS:
     void init() {
         FBrowser = std::make_unique<TFakeBrowser>();
         SetBrowserObjectFactoryForTesting([this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
-        FApp = std::make_unique<TApplication>();
-        RegisterSkinClasses();
-        RegisterWebHostClasses();
-        Application->SetTitle(Title);
+        FApp = MakeProgramApplication();
     }
 
     void cleanup() {

@@ -2,6 +2,7 @@
 // activation only, the client area and controls in place, which controls are restyled, the
 // title-bar buttons, the message box of a reading and the edit field's context menu.
 #include "app/unitMain.h"
+#include "tests/support/ProgramForTest.h"
 #include "tests/webhost/FakeBrowser.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/skin/SkinData.h"
@@ -57,10 +58,7 @@ private Q_SLOTS:
     void init() {
         FBrowser = std::make_unique<TFakeBrowser>();
         SetBrowserObjectFactoryForTesting([this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
-        FApp = std::make_unique<TApplication>();
-        RegisterSkinClasses();
-        RegisterWebHostClasses();
-        Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+        FApp = MakeProgramApplication();
     }
     void cleanup() {
         FApp.reset();

@@ -1,0 +1,17 @@
+// Tests: the program's application object set up as its entry sets it up, on the running Qt application.
+#pragma once
+
+#include "app/unitMain.h"
+#include "platform/skin/SkinData.h"
+#include "webhost/WebBrowseEx.h"
+
+#include <memory>
+
+/// A TApplication with the skin's and the web host's classes registered and the program's title.
+inline std::unique_ptr<TApplication> MakeProgramApplication() {
+    auto application = std::make_unique<TApplication>();
+    RegisterSkinClasses();
+    RegisterWebHostClasses();
+    Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+    return application;
+}
