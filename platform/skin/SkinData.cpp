@@ -11,9 +11,12 @@
 #include "platform/classlib/Forms.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QWindow>
 
 namespace {
@@ -38,6 +41,30 @@ TControl *ControlOf(QWidget *widget) {
     return nullptr;
 }
 
+// Makes a shown window frameless in place (the shown window is not re-created).
+void MakeFrameless(QWidget *window) {
+    const Qt::WindowFlags flags = window->windowFlags() | Qt::FramelessWindowHint;
+    window->overrideWindowFlags(flags);
+    if (QWindow *handle = window->windowHandle()) handle->setFlags(flags);
+}
+
+// A shown window that has grown keeps the centre of its frame `before`. It is frameless now: its
+// geometry is its frame (move() would still allow for the system frame it had).
+void KeepCentre(QWidget *window, const QRect &before) {
+    if (!window->isVisible()) return;
+    window->setGeometry(QRect(before.topLeft() - QPoint((window->width() - before.width()) / 2,
+                                                        (window->height() - before.height()) / 2),
+                              window->size()));
+}
+
+QSize Grown(QSize size, QSize by, bool keepZero) {
+    auto grow = [&](int value, int d) {
+        if (keepZero && value == 0) return 0; // no limit stays no limit
+        return value >= QWIDGETSIZE_MAX - d ? QWIDGETSIZE_MAX : value + d;
+    };
+    return QSize(grow(size.width(), by.width()), grow(size.height(), by.height()));
+}
+
 } // namespace
 
 /// Watches the program's top-level windows and popup menus on the UI thread for one component.
@@ -49,8 +76,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         switch (event->type()) {
         case QEvent::WindowActivate:
-            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
-                if (auto *form = dynamic_cast<TForm *>(widget)) FSkin.SkinForm(form);
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow()) {
+                if (auto *form = dynamic_cast<TForm *>(widget))
+                    FSkin.SkinForm(form);
+                else if (auto *dialog = qobject_cast<QDialog *>(widget))
+                    FSkin.SkinDialog(dialog);
+            }
+            break;
+        case QEvent::Show:
+            // A dialog is taken as it first shows, before it reaches the screen: without a
+            // window manager a non-modal one is never activated.
+            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+                FSkin.SkinDialog(dialog);
             break;
         case QEvent::Polish:
             // A menu is polished before it lays out its items, so the look is in place in time.
@@ -212,9 +249,7 @@ bool TSkinData::SkinForm(TForm *form) {
     // Our frame replaces the system's: frameless, with the title bar and border drawn by us
     // around the client area, which keeps its size. The window keeps its centre.
     const QRect before = form->frameGeometry();
-    const Qt::WindowFlags flags = form->windowFlags() | Qt::FramelessWindowHint;
-    form->overrideWindowFlags(flags); // changed in place: the shown window is not re-created
-    if (QWindow *handle = form->windowHandle()) handle->setFlags(flags);
+    MakeFrameless(form);
 
     const TBorderIcons icons = form->BorderIcons();
     const bool single = form->BorderStyle() != bsDialog && form->BorderStyle() != bsToolWindow &&
@@ -227,12 +262,7 @@ bool TSkinData::SkinForm(TForm *form) {
     auto *frame = new TSkinFrame(form, *FSkin, buttons, FOptions[xoCaptionButtonHint]);
     frame->Caption()->SetWindowMenuSkinned(FSkinControls[xcSystemMenu]);
     form->SetFrameMargins(frame->Margins());
-    if (form->isVisible())
-        // The window is frameless now: its geometry is its frame (move() would still allow
-        // for the system frame it had).
-        form->setGeometry(QRect(before.topLeft() - QPoint((form->width() - before.width()) / 2,
-                                                          (form->height() - before.height()) / 2),
-                                form->size()));
+    KeepCentre(form, before);
 
     ApplyBackground(form->ClientWidget(), *FSkin);
     RestyleControls(form);
@@ -249,6 +279,77 @@ void TSkinData::RestyleControls(TForm *form) {
         bool doSkin = true;
         OnSkinControl(this, control, doSkin);
         if (doSkin) ApplyControlLook(widget, *FSkin, kind.Kind);
+    }
+}
+
+bool TSkinData::ShouldSkinDialog(QDialog *dialog) const {
+    if (!FActive || !FSkin || !dialog || !dialog->isWindow() || dynamic_cast<TForm *>(dialog) ||
+        IsSkinned(dialog) || FSkinFormtype == sfOnlyThisForm)
+        return false;
+    const Qt::WindowType type = dialog->windowType();
+    if ((type != Qt::Dialog && type != Qt::Window) ||
+        dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return false;
+    const QVariant tag = dialog->property(SkinTagProperty);
+    return !tag.isValid() || tag.toInt() != FDisableTag;
+}
+
+bool TSkinData::SkinDialog(QDialog *dialog) {
+    if (!ShouldSkinDialog(dialog)) return false;
+    const QRect before = dialog->frameGeometry();
+    const bool onScreen = dialog->windowHandle() && dialog->windowHandle()->isVisible();
+    const QSize client = dialog->size();
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    MakeFrameless(dialog);
+
+    // A dialog has no maximise button here; minimise only when its flags ask for one.
+    TFrameButtons buttons;
+    buttons.Close = flags.testFlag(Qt::WindowCloseButtonHint);
+    buttons.Minimize = buttons.Close && flags.testFlag(Qt::WindowMinimizeButtonHint);
+    auto *frame = new TSkinFrame(dialog, *FSkin, buttons, FOptions[xoCaptionButtonHint]);
+    frame->Caption()->SetWindowMenuSkinned(FSkinControls[xcSystemMenu]);
+    frame->AddClientBackground();
+
+    // The contents move inside the frame: a layout through the window's contents margins, which
+    // it lays out within, other children one by one.
+    const QMargins m = frame->Margins();
+    const QSize grow(m.left() + m.right(), m.top() + m.bottom());
+    QLayout *layout = dialog->layout();
+    if (layout) {
+        dialog->setContentsMargins(dialog->contentsMargins() + m);
+    } else {
+        for (QWidget *child : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child != frame && !child->isWindow())
+                child->move(child->pos() + QPoint(m.left(), m.top()));
+    }
+    RestyleButtons(dialog);
+
+    // The window grows by the frame, and so do its size limits, unless its layout sets them
+    // (a layout's limits count the contents margins already).
+    const QLayout::SizeConstraint constraint =
+        layout ? layout->sizeConstraint() : QLayout::SetNoConstraint;
+    if (constraint == QLayout::SetDefaultConstraint || constraint == QLayout::SetNoConstraint) {
+        dialog->setMinimumSize(Grown(dialog->minimumSize(), grow, true));
+        dialog->setMaximumSize(Grown(dialog->maximumSize(), grow, false));
+    }
+    if (layout) layout->activate();
+    dialog->resize(client + grow);
+    // One on the screen keeps its centre; one that is still showing is placed as it comes up.
+    if (onScreen) KeepCentre(dialog, before);
+    return true;
+}
+
+void TSkinData::RestyleButtons(QDialog *dialog) {
+    if (!FSkinControls[xcButton]) return;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->window() != dialog) continue;
+        if (const QVariant tag = button->property(SkinTagProperty);
+            tag.isValid() && tag.toInt() == FDisableTag)
+            continue;
+        // The button keeps at least the size it had, so the dialog's layout does not change.
+        const QSize hint = button->sizeHint();
+        if (ApplyControlLook(button, *FSkin, xcButton))
+            button->setMinimumSize(button->minimumSize().expandedTo(hint));
     }
 }
 

@@ -1,5 +1,6 @@
 // TSkinData: the skin component. Reads its embedded skin while the layout loads, then hooks the
-// activation of top-level windows and skins each window of the program on its first activation.
+// activation of top-level windows and skins each window of the program on its first activation
+// (a dialog that is not a TForm already as it first shows).
 #pragma once
 
 #include "platform/classlib/Component.h"
@@ -14,11 +15,16 @@
 #include <string>
 #include <vector>
 
+class QDialog;
 class QMenu;
 class QWidget;
 class TControl;
 class TForm;
 class TSkinHook;
+
+/// The dynamic property of a window that is not a TForm which stands for its Tag: equal to
+/// DisableTag, it leaves the window unskinned.
+inline constexpr char SkinTagProperty[] = "Tag";
 
 /// Asked before a window is skinned; DoSkin false passes it over.
 using TFormSkinEvent = TEvent<TObject * /*Sender*/, TForm * /*Form*/, bool & /*DoSkin*/>;
@@ -81,6 +87,15 @@ public:
     bool ShouldSkin(TForm *form) const;
     /// Skins `form` now, as its first activation does; false when the form is passed over.
     bool SkinForm(TForm *form);
+    /// Whether this component would skin `dialog`, a top-level dialog of the program that is
+    /// not a TForm, now: Active with a read skin, a form type that covers other windows than
+    /// its own form, a dialog or plain window (no popup, tool tip or tool window) with a frame
+    /// of the system's, its SkinTagProperty not DisableTag, and not skinned yet.
+    bool ShouldSkinDialog(QDialog *dialog) const;
+    /// Skins `dialog` now, as its first showing or activation does: our frame around its contents,
+    /// which keep their size, the skin's background and the skin's look for its push buttons. The
+    /// form events are not raised (they speak of TForms). False when it is passed over.
+    bool SkinDialog(QDialog *dialog);
     /// Whether a window has been skinned (by any skin component).
     static bool IsSkinned(const QWidget *window);
     /// Gives a context menu the skin's look when one of our skinned windows opens it and
@@ -96,6 +111,7 @@ private:
     void SetSkin(std::optional<TSkin> skin);
     void UpdateHook();
     void RestyleControls(TForm *form);
+    void RestyleButtons(QDialog *dialog);
 
     bool FActive = false;
     bool FActiveSetting = false; // as last set, before a skin that cannot be read turned it off

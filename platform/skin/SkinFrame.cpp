@@ -209,6 +209,20 @@ void TSkinFrame::FollowWindow() {
     const int b = FSkin.BorderWidth;
     // The caption's last row is the inner line above the client area.
     FCaption->setGeometry(b, b, width() - 2 * b, FSkin.CaptionHeight - 1);
+    if (FClientBackground) FClientBackground->setGeometry(rect().marginsRemoved(Margins()));
+}
+
+QWidget *TSkinFrame::AddClientBackground() {
+    if (!FClientBackground) {
+        // A child of the frame: above the border's fill, below all of the window's controls.
+        FClientBackground = new QWidget(this);
+        FClientBackground->setObjectName(QStringLiteral("skin_client_background"));
+        FClientBackground->setFocusPolicy(Qt::NoFocus);
+        ApplyBackground(FClientBackground, FSkin);
+        FollowWindow();
+        FClientBackground->show();
+    }
+    return FClientBackground;
 }
 
 bool TSkinFrame::eventFilter(QObject *watched, QEvent *event) {

@@ -76,6 +76,11 @@ public:
     static QMargins MarginsFor(const TSkin &skin);
     QMargins Margins() const { return MarginsFor(FSkin); }
     TSkinCaption *Caption() const { return FCaption; }
+    /// Puts the skin's background under the client area, for a window whose controls sit
+    /// directly on it (a plain dialog) rather than on a client widget of its own. Returns it.
+    QWidget *AddClientBackground();
+    /// The background AddClientBackground made; null before.
+    QWidget *ClientBackground() const { return FClientBackground; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -86,4 +91,5 @@ private:
     QWidget *FWindow;
     TSkin FSkin; // the frame's own copy: the component's skin may be read anew
     TSkinCaption *FCaption;
+    QWidget *FClientBackground = nullptr;
 };

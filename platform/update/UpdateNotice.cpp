@@ -6,7 +6,11 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +51,8 @@ TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl 
     layout->addWidget(where);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Sized now, before the system window exists, so showing it changes no size limits.
+    layout->activate();
 
     // The notice comes up while the user may be typing a number and pressing Enter for a reading:
     // that Enter must not open a browser, so the focus (and with it the default) starts on "later".
@@ -55,6 +61,26 @@ TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl 
     FLater->setAutoDefault(true);
     FLater->setDefault(true);
     FLater->setFocus();
+}
+
+void TUpdateNotice::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (FPlaced || event->spontaneous()) return;
+    FPlaced = true;
+    // Over the middle of the program's window, wherever that stands, but on its screen.
+    if (const QWidget *owner = parentWidget()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->window()->frameGeometry().center());
+        if (const QScreen *screen = owner->screen()) {
+            const QRect area = screen->availableGeometry();
+            frame.moveRight(std::min(frame.right(), area.right()));
+            frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+            frame.moveLeft(std::max(frame.left(), area.left()));
+            frame.moveTop(std::max(frame.top(), area.top()));
+        }
+        move(frame.topLeft());
+    }
 }
 
 void TUpdateNotice::DownloadClick()

@@ -18,10 +18,14 @@ public:
     QPushButton *DownloadButton() const { return FDownload; }
     QPushButton *LaterButton() const { return FLater; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void DownloadClick();
 
     QUrl FUrl;
     QPushButton *FDownload;
     QPushButton *FLater;
+    bool FPlaced = false;
 };
