@@ -283,8 +283,8 @@ void TSkinData::RestyleControls(TForm *form) {
 }
 
 bool TSkinData::ShouldSkinDialog(QDialog *dialog) const {
-    if (!FActive || !FSkin || !dialog || !dialog->isWindow() || dynamic_cast<TForm *>(dialog) ||
-        IsSkinned(dialog) || FSkinFormtype == sfOnlyThisForm)
+    if (!FActive || !FSkin || !dialog || !dialog->isWindow() || IsSkinned(dialog) ||
+        FSkinFormtype == sfOnlyThisForm)
         return false;
     const Qt::WindowType type = dialog->windowType();
     if ((type != Qt::Dialog && type != Qt::Window) ||
