@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -186,14 +188,118 @@ TEST(FullRanking, GrowsWithoutLosingOrCountingWrong)
     EXPECT_EQ(total, Count + (Count + 2) / 3);
 }
 
-TEST(FullRanking, ReserveChangesNothingButRoom)
+// Numbers read by their last four digits are keys of their own; anything else is kept as text.
+// However the two mix and however early a group is collapsed, the rows must be those of a plain
+// map from each text to its first place and count.
+TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
 {
-    TFullRanking reserved, grown;
-    reserved.Reserve(1000000);
-    for (int i = 0; i < 50000; ++i)
-        for (TFullRanking *r : {&reserved, &grown})
-            r->Add(std::to_string(13900000000 + (i * 37) % 20000), 1, TRankGroup::Ji1, i, 0);
-    EXPECT_EQ(Rows(reserved), Rows(grown));
+    std::mt19937_64 random(11);
+    std::vector<std::string> pool;
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint64_t n = 10000000000 + random() % 10000000000;
+        const std::string digits = std::to_string(n);
+        if (i % 10 == 7)
+            pool.push_back(digits.substr(0, 10)); // a digit short
+        else if (i % 10 == 8)
+            pool.push_back("2" + digits.substr(1)); // not a "1"
+        else if (i % 10 == 9)
+            pool.push_back("13x" + std::to_string(i));
+        else
+            pool.push_back(digits);
+    }
+    pool.push_back("13888888888"); // a favoured number: its id is not its last four digits
+    struct TGiven {
+        std::string Number;
+        std::uint16_t Id;
+        TRankGroup Group;
+        std::uint64_t Line;
+        std::size_t File;
+    };
+    std::vector<TGiven> given;
+    std::uint64_t line = 1;
+    std::size_t file = 0;
+    for (int i = 0; i < 5000; ++i) {
+        // New numbers at first, on lines past 32 bits and in the third input; else mostly repeats,
+        // as in the second input.
+        const bool fresh = i < 1000 || (i >= 2000 && i < 2500) || i >= 4000;
+        const std::size_t n = i == 5 ? pool.size() - 1 : random() % (fresh ? pool.size() : 100);
+        const std::string &number = pool[n];
+        std::uint64_t key = 0;
+        const bool byLastFour =
+            number.size() == 11 && number[0] == '1' && number != "13888888888" && number.find('x') == std::string::npos;
+        if (byLastFour) key = std::stoull(number.substr(7));
+        const auto id = static_cast<std::uint16_t>(byLastFour ? key : 10001 + n % 3);
+        given.push_back({number, id, static_cast<TRankGroup>(byLastFour ? key % 9 : 9), line, file});
+        line += random() % 3;
+        if (i == 2000) line = (std::uint64_t{1} << 32) - 3;
+        if (i == 2999 || i == 3999) {
+            ++file;
+            line = 1;
+        }
+    }
+
+    struct TFirst {
+        std::size_t Order;
+        std::uint64_t Count;
+    };
+    std::map<std::string, TFirst> first;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (!first.try_emplace(given[i].Number, TFirst{i, 1}).second) ++first[given[i].Number].Count;
+    std::vector<std::size_t> order;
+    for (const auto &[number, f] : first)
+        order.push_back(f.Order);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair{given[a].Group, a} < std::pair{given[b].Group, b};
+    });
+    std::vector<TRow> expected;
+    for (std::size_t i : order) {
+        const TGiven &g = given[i];
+        expected.push_back(TRow{expected.size() + 1, g.Number, first[g.Number].Count, g.Id, g.File, g.Line});
+    }
+
+    // Counts kept aside from 2 or 3 on: every repeated number's count is.
+    const std::uint64_t inWords = TFullRanking::MaxPlaces - 1;
+    for (const auto &[collapseAt, countAside] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+             {1, 2}, {2, 3}, {5, inWords}, {64, 2}, {1000, 5}, {1u << 26, 2}, {1u << 26, inWords}}) {
+        TFullRanking ranking(collapseAt, countAside);
+        for (const TGiven &g : given)
+            ranking.Add(g.Number, g.Id, g.Group, g.Line, g.File);
+        EXPECT_EQ(Rows(ranking), expected) << "collapsed at " << collapseAt << ", counts aside from " << countAside;
+        EXPECT_EQ(ranking.Size(), expected.size());
+    }
+}
+
+// Past a few thousand words a group is split by a hash into partitions. Keys that share most of
+// their bits, or that are all one, must still be told apart and counted.
+TEST(FullRanking, SortsLargeGroupsByEveryDigitOfTheKey)
+{
+    std::mt19937 random(3);
+    std::vector<std::vector<std::uint64_t>> cases(4);
+    for (int i = 0; i < 6000; ++i)
+        cases[0].push_back(random() % 2000 * 487);
+    for (int i = 0; i < 5000; ++i)
+        cases[1].push_back(i % 244 * 4096); // the same lowest 12 bits of the key
+    for (int i = 0; i < 5000; ++i)
+        cases[2].push_back(random() % 2 * 524288); // the same lowest 23 bits
+    cases[3].assign(5000, 777);
+    for (const std::vector<std::uint64_t> &prefixes : cases)
+        for (std::uint64_t collapseAt : {4096u, 1u << 26}) {
+            // Last four digits 1234 for all, so that all are keys with reading id 1234.
+            TFullRanking ranking(collapseAt);
+            std::map<std::uint64_t, std::uint64_t> counts;
+            std::vector<std::uint64_t> firstOrder;
+            for (std::size_t i = 0; i < prefixes.size(); ++i) {
+                if (counts[prefixes[i]]++ == 0) firstOrder.push_back(prefixes[i]);
+                ranking.Add(std::to_string(10000000000 + prefixes[i] * 10000 + 1234), 1234, TRankGroup::Ji3, i + 1, 0);
+            }
+            const std::vector<TRow> rows = Rows(ranking);
+            ASSERT_EQ(rows.size(), firstOrder.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].Number, std::to_string(10000000000 + firstOrder[i] * 10000 + 1234));
+                EXPECT_EQ(rows[i].Count, counts[firstOrder[i]]);
+                EXPECT_EQ(rows[i].Id, 1234);
+            }
+        }
 }
 
 // The bounded ranking must list exactly what the full one lists first, counts and places

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -227,18 +226,7 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
     if (options.Top) {
         ranking = std::make_unique<TTopRanking>(*options.Top);
     } else {
-        // Files of numbers take about 12 bytes a number: room for that many spares the growing.
-        std::uint64_t bytes = 0;
-        for (const std::string &file : options.Files) {
-            std::error_code error;
-            if (file != "-" && std::filesystem::is_regular_file(file, error)) {
-                const std::uintmax_t size = std::filesystem::file_size(file, error);
-                if (!error) bytes += size;
-            }
-        }
-        auto full = std::make_unique<TFullRanking>();
-        full->Reserve(bytes / 12);
-        ranking = std::move(full);
+        ranking = std::make_unique<TFullRanking>();
     }
     TRankRun run(*ranking, cache, err);
 

@@ -10,6 +10,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -94,7 +97,8 @@ private:
             std::memcpy(to, &head, 4);
             std::memcpy(to + n - 4, &tail, 4);
         } else {
-            for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = from[i];
         }
     }
 
@@ -138,25 +142,112 @@ std::size_t NumberWidth(std::string_view number)
     return IsPlainAscii(number) ? number.size() : DisplayWidth(Printable(number));
 }
 
-/// Formats once per outcome id, on first use.
-template <typename T, typename Make> class TPerId {
+/// What a row writes for its reading id: the same texts around the last four digits. The ids of
+/// one reading differ only in those digits, so they share the texts, and the texts of all rows
+/// take a few KiB, not the MiB of one text per id, which random ids would keep fetching.
+class TMiddles {
 public:
-    explicit TPerId(Make make) : FMake(std::move(make)), FDone(TReadingCache::IdCount), FItems(TReadingCache::IdCount)
+    struct TParts {
+        std::string Head, Tail;
+        bool Digits = false; ///< the last four digits, which are the id, come between
+    };
+
+    template <typename Make> TMiddles(const std::vector<bool> &ids, Make make) : FOf(ids.size())
     {
-    }
-    const T &operator[](std::uint16_t id)
-    {
-        if (!FDone[id]) {
-            FItems[id] = FMake(id);
-            FDone[id] = true;
+        std::map<std::tuple<std::string, std::string, bool>, std::uint16_t> known;
+        std::vector<TParts> parts;
+        for (std::size_t id = 0; id < ids.size(); ++id) {
+            if (!ids[id]) continue;
+            TParts made = make(static_cast<std::uint16_t>(id));
+            if (made.Digits && id >= 10000) throw std::logic_error("only an id below 10000 is its last four digits");
+            const auto [found, added] = known.try_emplace(std::tuple(made.Head, made.Tail, made.Digits),
+                                                          static_cast<std::uint16_t>(parts.size()));
+            if (added) parts.push_back(std::move(made));
+            FOf[id] = found->second;
         }
-        return FItems[id];
+        for (const TParts &made : parts)
+            FText += made.Head + made.Tail;
+        std::size_t at = 0;
+        for (const TParts &made : parts) {
+            FPieces.push_back(TPiece{std::string_view(FText).substr(at, made.Head.size()),
+                                     std::string_view(FText).substr(at + made.Head.size(), made.Tail.size()),
+                                     made.Digits});
+            at += made.Head.size() + made.Tail.size();
+        }
+    }
+
+    /// The bytes the middle of a row with this id takes.
+    std::size_t Size(std::uint16_t id) const
+    {
+        const TPiece &piece = FPieces[FOf[id]];
+        return piece.Head.size() + 4 + piece.Tail.size();
+    }
+    void Write(TOut &out, std::uint16_t id) const
+    {
+        const TPiece &piece = FPieces[FOf[id]];
+        out << piece.Head;
+        if (piece.Digits) {
+            const char digits[4] = {static_cast<char>('0' + id / 1000), static_cast<char>('0' + id / 100 % 10),
+                                    static_cast<char>('0' + id / 10 % 10), static_cast<char>('0' + id % 10)};
+            out << std::string_view(digits, 4);
+        }
+        out << piece.Tail;
     }
 
 private:
-    Make FMake;
-    std::vector<bool> FDone;
-    std::vector<T> FItems;
+    struct TPiece {
+        std::string_view Head, Tail;
+        bool Digits;
+    };
+    std::string FText;
+    std::vector<TPiece> FPieces;
+    std::vector<std::uint16_t> FOf;
+};
+
+/// The rank counted up as text: a row costs a digit or two rather than a division per digit.
+class TRank {
+public:
+    TRank() { FText[Room - 1] = '0'; }
+    void Next()
+    {
+        std::size_t i = Room - 1;
+        for (; FText[i] == '9'; --i)
+            FText[i] = '0';
+        if (FText[i] == ' ') {
+            FText[i] = '1';
+            ++FDigits;
+        } else {
+            ++FText[i];
+        }
+    }
+    std::string_view Digits() const { return {FText.data() + Room - FDigits, FDigits}; }
+    /// Right-aligned in width columns (no fewer than the digits).
+    std::string_view Padded(std::size_t width) const { return {FText.data() + Room - width, width}; }
+
+private:
+    static constexpr std::size_t Room = 24;
+    std::array<char, Room> FText = [] {
+        std::array<char, Room> text;
+        text.fill(' ');
+        return text;
+    }();
+    std::size_t FDigits = 1;
+};
+
+/// Counts of 1 to 9 as text, and any other through to_chars: nearly every count is 1.
+struct TCountText {
+    char Text[24];
+    std::size_t Size;
+    explicit TCountText(std::uint64_t n)
+    {
+        if (n < 10) {
+            Text[0] = static_cast<char>('0' + n);
+            Size = 1;
+        } else {
+            Size = static_cast<std::size_t>(std::to_chars(Text, Text + sizeof Text, n).ptr - Text);
+        }
+    }
+    std::string_view View() const { return {Text, Size}; }
 };
 
 // The table. Columns: rank, number, count, nature, stars, verse or message, working, line.
@@ -174,7 +265,7 @@ struct TOutcomeCells {
 void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
 {
     const bool withName = names.size() > 1;
-    const auto makeCells = [&](std::uint16_t id) {
+    const auto outcomeCells = [&](std::uint16_t id) {
         const TReadingView &view = cache.View(id);
         TOutcomeCells cells;
         cells.Text[Nature] = view.Nature;
@@ -185,22 +276,21 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
             cells.Width[c] = DisplayWidth(cells.Text[c]);
         return cells;
     };
-    TPerId<TOutcomeCells, decltype(makeCells)> cells(makeCells);
 
     std::array<std::size_t, ColumnCount> widths{};
     for (std::size_t c = 0; c < ColumnCount; ++c)
         widths[c] = DisplayWidth(Headers[c]);
-    std::uint64_t rows = 0, mostCount = 0;
-    ranking.ForEach([&](const TRankedRow &row) {
-        const TOutcomeCells &outcome = cells[row.ReadingId];
-        ++rows;
-        mostCount = std::max(mostCount, row.Count);
-        widths[Number] = std::max(widths[Number], NumberWidth(row.Number));
+    const TRowsSummary summary = ranking.Summary(
+        [&](std::string_view number) { widths[Number] = std::max(widths[Number], NumberWidth(number)); });
+    widths[Number] = std::max(widths[Number], summary.LongestDigits);
+    for (std::size_t id = 0; id < summary.Ids.size(); ++id) {
+        if (!summary.Ids[id]) continue;
+        const TOutcomeCells outcome = outcomeCells(static_cast<std::uint16_t>(id));
         for (TColumn c : {Nature, Stars, Verse, Work})
             widths[c] = std::max(widths[c], outcome.Width[c]);
-    });
-    widths[Rank] = std::max(widths[Rank], TOut::Decimal(rows).Size);
-    widths[Count] = std::max(widths[Count], TOut::Decimal(mostCount).Size);
+    }
+    widths[Rank] = std::max(widths[Rank], TOut::Decimal(summary.Rows).Size);
+    widths[Count] = std::max(widths[Count], TOut::Decimal(summary.MostCount).Size);
 
     const auto pad = [&](TColumn column, std::size_t width) {
         return widths[column] - std::min(width, widths[column]);
@@ -222,39 +312,61 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
     }
     out << '\n';
 
-    // The cells of nature to working, padded, and the gap before the line: one piece per outcome.
-    const auto makeMiddle = [&](std::uint16_t id) {
-        const TOutcomeCells &outcome = cells[id];
-        std::string middle;
-        for (TColumn c : {Nature, Stars, Verse, Work}) {
-            middle += Gap;
-            middle += outcome.Text[c];
-            middle.append(pad(c, outcome.Width[c]), ' ');
+    // The cells of nature to working, padded, and the gap before the line.
+    const TMiddles middles(summary.Ids, [&](std::uint16_t id) {
+        const TReadingView &view = cache.View(id);
+        const TOutcomeCells outcome = outcomeCells(id);
+        TMiddles::TParts parts;
+        for (TColumn c : {Nature, Stars, Verse}) {
+            parts.Head += Gap;
+            parts.Head += outcome.Text[c];
+            parts.Head.append(pad(c, outcome.Width[c]), ' ');
         }
-        return middle + std::string(Gap);
-    };
-    TPerId<std::string, decltype(makeMiddle)> middles(makeMiddle);
+        parts.Head += Gap;
+        if (view.LastFour >= 0) {
+            // The working is the last four digits, then the rest.
+            parts.Digits = true;
+            parts.Tail = outcome.Text[Work].substr(4);
+        }
+        (parts.Digits ? parts.Tail : parts.Head).append(pad(Work, outcome.Width[Work]), ' ');
+        (parts.Digits ? parts.Tail : parts.Head) += Gap;
+        return parts;
+    });
+    // After a number of plain digits, and the count of 1: each the same on every row.
+    const std::string digitsTail(pad(Number, summary.LongestDigits) + Gap.size(), ' ');
+    const std::string countOne = std::string(pad(Count, 1), ' ') + "1";
+    std::vector<std::string> files;
+    for (const std::string &name : names)
+        files.push_back(withName ? name + ':' : std::string());
 
+    TRank rank;
     std::string printable;
     ranking.ForEach([&](const TRankedRow &row) {
-        const std::string &middle = middles[row.ReadingId];
-        out.Room(tableWidth + 4 * row.Number.size() + middle.size() + names[row.File].size() + RowSlack);
-        const TOut::TDecimal rank = TOut::Decimal(row.Rank), count = TOut::Decimal(row.Count);
-        out.Spaces(pad(Rank, rank.Size));
-        out << rank.View() << Gap;
-        if (IsPlainAscii(row.Number)) {
-            out << row.Number;
-            out.Spaces(pad(Number, row.Number.size()));
+        out.Room(tableWidth + 4 * row.Number.size() + middles.Size(row.ReadingId) + files[row.File].size() + RowSlack);
+        rank.Next();
+        out << rank.Padded(widths[Rank]) << Gap;
+        if (row.PlainDigits && row.Number.size() == summary.LongestDigits) {
+            out << row.Number << std::string_view(digitsTail);
         } else {
-            printable = Printable(row.Number);
-            out << printable;
-            out.Spaces(pad(Number, DisplayWidth(printable)));
+            if (IsPlainAscii(row.Number)) {
+                out << row.Number;
+                out.Spaces(pad(Number, row.Number.size()));
+            } else {
+                printable = Printable(row.Number);
+                out << printable;
+                out.Spaces(pad(Number, DisplayWidth(printable)));
+            }
+            out << Gap;
         }
-        out << Gap;
-        out.Spaces(pad(Count, count.Size));
-        out << count.View() << middle;
-        if (withName) out << names[row.File] << ':';
-        out << row.Line << '\n';
+        if (row.Count == 1) {
+            out << std::string_view(countOne);
+        } else {
+            const TCountText count(row.Count);
+            out.Spaces(pad(Count, count.Size));
+            out << count.View();
+        }
+        middles.Write(out, row.ReadingId);
+        out << std::string_view(files[row.File]) << row.Line << '\n';
     });
 }
 
@@ -271,36 +383,41 @@ std::string CsvField(std::string_view text)
 
 void WriteCsv(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
 {
-    // From kind to message, with the commas around them.
-    const auto makeMiddle = [&](std::uint16_t id) {
+    // From the comma before the kind to the one after the message.
+    const TMiddles middles(ranking.Summary([](std::string_view) {}).Ids, [&](std::uint16_t id) {
         const TReadingView &view = cache.View(id);
-        std::string middle = ",";
-        middle += Kind(view);
-        middle += ',' + CsvField(view.Nature) + ',';
-        if (view.StarCount > 0) middle += std::to_string(view.StarCount);
-        middle += ',' + CsvField(view.Verse1) + ',' + CsvField(view.Verse2) + ',';
-        if (view.LastFour >= 0)
-            middle += FourDigits(view.LastFour) + ',' + std::to_string(view.Index);
+        TMiddles::TParts parts;
+        parts.Head = ",";
+        parts.Head += Kind(view);
+        parts.Head += ',' + CsvField(view.Nature) + ',';
+        if (view.StarCount > 0) parts.Head += std::to_string(view.StarCount);
+        parts.Head += ',' + CsvField(view.Verse1) + ',' + CsvField(view.Verse2) + ',';
+        parts.Digits = view.LastFour >= 0;
+        if (parts.Digits)
+            parts.Tail = ',' + std::to_string(view.Index);
         else
-            middle += ',';
-        return middle + ',' + CsvField(view.Message) + ',';
-    };
-    TPerId<std::string, decltype(makeMiddle)> middles(makeMiddle);
+            parts.Tail = ",";
+        parts.Tail += ',' + CsvField(view.Message) + ',';
+        return parts;
+    });
     std::vector<std::string> files;
     for (const std::string &name : names)
         files.push_back(CsvField(name) + ',');
 
     out.Room(RowSlack);
     out << "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n";
+    TRank rank;
     ranking.ForEach([&](const TRankedRow &row) {
-        const std::string &middle = middles[row.ReadingId];
-        out.Room(2 * row.Number.size() + middle.size() + files[row.File].size() + RowSlack);
-        out << row.Rank << ',';
-        if (IsPlainAsciiWithout(row.Number, ',', '"'))
+        out.Room(2 * row.Number.size() + middles.Size(row.ReadingId) + files[row.File].size() + RowSlack);
+        rank.Next();
+        out << rank.Digits() << ',';
+        if (row.PlainDigits || IsPlainAsciiWithout(row.Number, ',', '"'))
             out << row.Number; // digits nearly always
         else
             out << CsvField(row.Number);
-        out << ',' << row.Count << middle << files[row.File] << row.Line << '\n';
+        out << ',' << TCountText(row.Count).View();
+        middles.Write(out, row.ReadingId);
+        out << std::string_view(files[row.File]) << row.Line << '\n';
     });
 }
 
@@ -335,29 +452,39 @@ std::string JsonNumber(std::string_view key, int n)
 
 void WriteJson(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
 {
-    // From kind to the file's key: the same for every row of one outcome.
-    const auto makeMiddle = [&](std::uint16_t id) {
+    // From kind to the file's key.
+    const TMiddles middles(ranking.Summary([](std::string_view) {}).Ids, [&](std::uint16_t id) {
         const TReadingView &view = cache.View(id);
-        return ",\"kind\":\"" + std::string(Kind(view)) + '"' + JsonText("nature", view.Nature) +
-               JsonNumber("stars", view.StarCount > 0 ? view.StarCount : -1) + JsonText("verse1", view.Verse1) +
-               JsonText("verse2", view.Verse2) +
-               JsonText("last_four", view.LastFour >= 0 ? FourDigits(view.LastFour) : std::string()) +
-               JsonNumber("index", view.Index) + JsonText("message", view.Message) + ",\"file\":";
-    };
-    TPerId<std::string, decltype(makeMiddle)> middles(makeMiddle);
+        TMiddles::TParts parts;
+        parts.Head = ",\"kind\":\"" + std::string(Kind(view)) + '"' + JsonText("nature", view.Nature) +
+                     JsonNumber("stars", view.StarCount > 0 ? view.StarCount : -1) + JsonText("verse1", view.Verse1) +
+                     JsonText("verse2", view.Verse2);
+        parts.Digits = view.LastFour >= 0;
+        if (parts.Digits) {
+            parts.Head += ",\"last_four\":\"";
+            parts.Tail = "\"";
+        } else {
+            parts.Head += JsonText("last_four", "");
+        }
+        parts.Tail += JsonNumber("index", view.Index) + JsonText("message", view.Message) + ",\"file\":";
+        return parts;
+    });
     std::vector<std::string> files;
     for (const std::string &name : names)
         files.push_back(JsonString(name) + ",\"line\":");
 
+    TRank rank;
     ranking.ForEach([&](const TRankedRow &row) {
-        const std::string &middle = middles[row.ReadingId];
-        out.Room(6 * row.Number.size() + middle.size() + files[row.File].size() + RowSlack);
-        out << "{\"rank\":" << row.Rank << ",\"number\":";
-        if (IsPlainAsciiWithout(row.Number, '"', '\\'))
+        out.Room(6 * row.Number.size() + middles.Size(row.ReadingId) + files[row.File].size() + RowSlack);
+        rank.Next();
+        out << "{\"rank\":" << rank.Digits() << ",\"number\":";
+        if (row.PlainDigits || IsPlainAsciiWithout(row.Number, '"', '\\'))
             out << '"' << row.Number << '"';
         else
             out << JsonString(row.Number);
-        out << ",\"count\":" << row.Count << middle << files[row.File] << row.Line << "}\n";
+        out << ",\"count\":" << TCountText(row.Count).View();
+        middles.Write(out, row.ReadingId);
+        out << std::string_view(files[row.File]) << row.Line << "}\n";
     });
 }
 

@@ -1,7 +1,7 @@
-// The two rankings: a hash of every distinct candidate, and a bounded set of the best ones.
+// The two rankings: every distinct candidate found by partitioning, and a bounded set of the
+// best ones.
 #include "Ranking.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,36 +13,17 @@
 
 namespace {
 
-// An entry's name: its group in 4 bits above its place in the group; with 1 added, it fills the
-// low 40 bits of a hash slot.
-constexpr unsigned GroupShift = 36;
-constexpr std::uint64_t PlaceMask = (std::uint64_t{1} << GroupShift) - 1;
-constexpr std::uint64_t NameMask = (std::uint64_t{1} << 40) - 1;
-constexpr std::uint64_t MaxLine = (std::uint64_t{1} << 50) - 1;
-
-/// A run of 1 to 14 ASCII digits as packed decimal, a digit a nibble, above its length in the
-/// low nibble (so "0042" and "42" differ); 0 for anything else.
-std::uint64_t PackDigits(std::string_view text)
-{
-    if (text.empty() || text.size() > 14) return 0;
-    std::uint64_t packed = 0;
-    for (char c : text) {
-        const auto digit = static_cast<unsigned>(c - '0');
-        if (digit > 9) return 0;
-        packed = packed << 4 | digit;
-    }
-    return packed << 4 | text.size();
-}
-
-std::string_view UnpackDigits(std::uint64_t key, char (&buffer)[14])
-{
-    const std::size_t length = key & 0xF;
-    for (std::size_t i = length; i-- > 0;) {
-        key >>= 4;
-        buffer[i] = static_cast<char>('0' + (key & 0xF));
-    }
-    return {buffer, length};
-}
+constexpr unsigned CountBits = TFullRanking::CountBits;
+constexpr std::uint64_t CountMask = TFullRanking::MaxPlaces - 1;
+// A number's key is below this; a text's key is TextKeys + its index among the texts.
+constexpr std::uint64_t TextKeys = 10'000'000'000;
+constexpr std::uint64_t KeyLimit = std::uint64_t{1} << (64 - CountBits);
+constexpr std::uint32_t LongLine = 0xFFFFFFFF;
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+// A partition of about this many words, with its table, stays in the second-level cache; more
+// partitions than this would be written to in too many places at once.
+constexpr unsigned PartitionWordBits = 12;
+constexpr unsigned MostPartitionBits = 12;
 
 std::uint64_t Mix(std::uint64_t x)
 {
@@ -54,205 +35,395 @@ std::uint64_t Mix(std::uint64_t x)
     return x;
 }
 
+/// Room for bytes, on large pages when asked: a pass through memory in order runs at half the
+/// speed on small pages, and a scatter to thousands of places at once slower still.
+void *Allocate(std::size_t bytes, bool large)
+{
+    void *p = nullptr;
+    if (large) {
+        bytes = (bytes + HugePage - 1) / HugePage * HugePage;
+        p = std::aligned_alloc(HugePage, bytes);
+#ifdef MADV_HUGEPAGE
+        if (p) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+/// The value of the ten digits after the "1" of an 11-digit number; false for any other text.
+bool NumberKey(std::string_view text, std::uint64_t &key)
+{
+    if (text.size() != 11 || text[0] != '1') return false;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t head;
+    std::uint16_t tail;
+    std::memcpy(&head, text.data() + 1, 8);
+    std::memcpy(&tail, text.data() + 9, 2);
+    // A byte is a digit when its high nibble is 3 before and after adding 6 (as in DigitsEnd).
+    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u, Sixes = 0x0606060606060606u;
+    const std::uint64_t padded = tail | (Threes << 16);
+    const std::uint64_t other = ((head & High) ^ Threes) | (((head + Sixes) & High) ^ Threes) |
+                                ((padded & High) ^ Threes) | (((padded + Sixes) & High) ^ Threes);
+    if (other != 0) return false;
+    // Eight digits at once: pairs, then fours, then all eight; the first byte is the highest digit.
+    std::uint64_t x = head - Threes;
+    x = x * 10 + (x >> 8);
+    x = ((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
+         ((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >>
+        32;
+    key = x * 100 + static_cast<unsigned>(text[9] - '0') * 10 + static_cast<unsigned>(text[10] - '0');
+    return true;
+#else
+    std::uint64_t value = 0;
+    for (std::size_t i = 1; i < 11; ++i) {
+        const auto digit = static_cast<unsigned>(text[i] - '0');
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    key = value;
+    return true;
+#endif
+}
+
+/// The ten digits of a number's key, as two halves worked out side by side.
+void KeyDigits(std::uint64_t key, char *to)
+{
+    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    const auto high = static_cast<std::uint32_t>(key / 100000), low = static_cast<std::uint32_t>(key % 100000);
+    to[0] = static_cast<char>('0' + high / 10000);
+    to[5] = static_cast<char>('0' + low / 10000);
+    std::memcpy(to + 1, Pairs + 2 * (high / 100 % 100), 2);
+    std::memcpy(to + 6, Pairs + 2 * (low / 100 % 100), 2);
+    std::memcpy(to + 3, Pairs + 2 * (high % 100), 2);
+    std::memcpy(to + 8, Pairs + 2 * (low % 100), 2);
+}
+
 } // namespace
 
-TFullRanking::TFullRanking()
+TRowsSummary IRanking::Summary(const std::function<void(std::string_view)> &number) const
 {
-    AllocateSlots(1u << 12);
+    TRowsSummary summary;
+    ForEach([&](const TRankedRow &row) {
+        ++summary.Rows;
+        summary.MostCount = std::max(summary.MostCount, row.Count);
+        summary.Ids[row.ReadingId] = true;
+        if (row.PlainDigits)
+            summary.LongestDigits = std::max(summary.LongestDigits, row.Number.size());
+        else
+            number(row.Number);
+    });
+    return summary;
 }
 
-TFullRanking::~TFullRanking()
-{
-    std::free(FSlots);
-}
-
-void TFullRanking::TFree::operator()(TEntry *p) const noexcept
+template <typename T> void TFullRanking::TChunks<T>::TFree::operator()(T *p) const noexcept
 {
     std::free(p);
 }
 
-void TFullRanking::AllocateSlots(std::uint64_t count)
+template <typename T> void TFullRanking::TChunks<T>::Grow()
 {
-    std::free(FSlots);
-    FSlots = nullptr;
-    const std::size_t bytes = count * sizeof(std::uint64_t);
-    constexpr std::size_t HugePage = std::size_t{2} << 20;
-    if (bytes >= HugePage) {
-        FSlots = static_cast<std::uint64_t *>(std::aligned_alloc(HugePage, bytes));
-#ifdef MADV_HUGEPAGE
-        // Probes land anywhere in the table: with large pages they seldom miss the TLB, and a
-        // prefetch that misses the TLB is as slow as no prefetch.
-        if (FSlots) madvise(FSlots, bytes, MADV_HUGEPAGE);
-#endif
-    } else {
-        FSlots = static_cast<std::uint64_t *>(std::malloc(bytes));
-    }
-    if (!FSlots) throw std::bad_alloc();
-    // Written now, in order: pages first touched by a random probe cost far more.
-    std::memset(FSlots, 0, bytes);
-    FSlotCount = count;
-    FMask = count - 1;
+    // The first chunk takes small pages, so that a short list costs little.
+    const bool large = !FChunks.empty();
+    FChunks.emplace_back(static_cast<T *>(Allocate(sizeof(T) << Bits, large)));
 }
 
-TFullRanking::TEntry &TFullRanking::Entry(std::uint64_t name) const
+/// Room for collapsing a group: its words by partition, and one partition's table.
+struct TFullRanking::TScratch {
+    std::unique_ptr<std::uint64_t, void (*)(void *)> Words{nullptr, std::free};
+    std::uint64_t Room = 0;
+    std::vector<std::uint32_t> Table;
+
+    std::uint64_t *Reserve(std::uint64_t size)
+    {
+        if (size > Room) {
+            Words.reset();
+            Words.reset(static_cast<std::uint64_t *>(Allocate(size * sizeof(std::uint64_t), true)));
+            Room = size;
+        }
+        return Words.get();
+    }
+};
+
+TFullRanking::TFullRanking(std::uint64_t collapseAt, std::uint64_t countAside) : FCountAside(countAside)
 {
-    return FGroups[name >> GroupShift][name & PlaceMask];
+    if (collapseAt == 0 || collapseAt > MaxPlaces) throw std::invalid_argument("TFullRanking: collapseAt");
+    if (countAside < 2 || countAside > CountMask) throw std::invalid_argument("TFullRanking: countAside");
+    for (TGroup &group : FGroups)
+        group.CollapseAt = collapseAt;
+    GrowTextSlots();
+}
+
+TFullRanking::~TFullRanking() = default;
+
+namespace {
+constexpr std::uint64_t TextSlotIndex = (std::uint64_t{1} << 40) - 1;
+}
+
+std::uint64_t TFullRanking::TextIndex(std::string_view text, std::uint16_t readingId, bool &added)
+{
+    const std::uint64_t hash = Mix(std::hash<std::string_view>{}(text));
+    std::uint64_t *const slots = FTextSlots.get();
+    std::uint64_t slot = hash & FTextMask;
+    for (;; slot = (slot + 1) & FTextMask) {
+        const std::uint64_t held = slots[slot];
+        if (held == 0) break;
+        if ((held & ~TextSlotIndex) == (hash & ~TextSlotIndex)) {
+            const std::uint64_t index = (held & TextSlotIndex) - 1;
+            const TText &known = FTexts[index];
+            if (std::string_view(FTextBytes).substr(known.Start, known.Size) == text) {
+                added = false;
+                return index;
+            }
+        }
+    }
+    const std::uint64_t index = FTexts.size();
+    if (TextKeys + index >= KeyLimit) throw std::length_error("too many distinct candidates");
+    FTexts.push_back(TText{FTextBytes.size(), 1, static_cast<std::uint32_t>(text.size()), readingId});
+    FTextBytes += text;
+    slots[slot] = (hash & ~TextSlotIndex) | (index + 1);
+    // At three quarters full the table doubles.
+    if (FTexts.size() * 4 > (FTextMask + 1) * 3) GrowTextSlots();
+    added = true;
+    return index;
+}
+
+void TFullRanking::GrowTextSlots()
+{
+    const std::uint64_t count = FTextSlots ? 2 * (FTextMask + 1) : 1 << 10;
+    const std::size_t bytes = count * sizeof(std::uint64_t);
+    // On large pages once large: a look-up lands anywhere, and on small pages would wait for the
+    // page tables too.
+    FTextSlots.reset();
+    FTextSlots = {static_cast<std::uint64_t *>(Allocate(bytes, bytes >= HugePage)), std::free};
+    std::memset(FTextSlots.get(), 0, bytes);
+    FTextMask = count - 1;
+    std::uint64_t *const slots = FTextSlots.get();
+    for (std::uint64_t index = 0; index < FTexts.size(); ++index) {
+        const TText &text = FTexts[index];
+        const std::uint64_t hash =
+            Mix(std::hash<std::string_view>{}(std::string_view(FTextBytes).substr(text.Start, text.Size)));
+        std::uint64_t slot = hash & FTextMask;
+        while (slots[slot] != 0)
+            slot = (slot + 1) & FTextMask;
+        slots[slot] = (hash & ~TextSlotIndex) | (index + 1);
+    }
 }
 
 std::uint64_t TFullRanking::Size() const noexcept
 {
     std::uint64_t size = 0;
     for (const TGroup &group : FGroups)
-        size += group.Size;
+        size += group.Distinct;
     return size;
-}
-
-std::uint64_t TFullRanking::NewEntry(std::uint64_t key, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
-                                     std::size_t file)
-{
-    const auto g = static_cast<std::size_t>(group);
-    TGroup &store = FGroups[g];
-    if (store.Size > PlaceMask) throw std::length_error("too many distinct candidates");
-    if ((store.Size >> ChunkBits) == store.Chunks.size()) {
-        // A group's first chunk takes small pages, so that a short list costs little; the rest
-        // take large pages, as a repeated number sends a look-up to any of them.
-        constexpr std::size_t bytes = sizeof(TEntry) << ChunkBits, HugePage = std::size_t{2} << 20;
-        static_assert(bytes % HugePage == 0);
-        const bool first = store.Chunks.empty();
-        auto *chunk = static_cast<TEntry *>(first ? std::malloc(bytes) : std::aligned_alloc(HugePage, bytes));
-        if (!chunk) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        if (!first) madvise(chunk, bytes, MADV_HUGEPAGE);
-#endif
-        store.Chunks.emplace_back(chunk);
-    }
-    if (store.FileStarts.empty() || store.FileStarts.back().second != file)
-        store.FileStarts.emplace_back(store.Size, file);
-    TEntry &entry = store[store.Size];
-    entry.Key = key;
-    entry.Placement = std::min(line, MaxLine) << 14 | readingId;
-    entry.Count = 1;
-    return std::uint64_t{g} << GroupShift | store.Size++;
-}
-
-void TFullRanking::Insert(std::uint64_t hash, std::uint64_t name)
-{
-    for (std::uint64_t slot = hash & FMask;; slot = (slot + 1) & FMask) {
-        if (FSlots[slot] == 0) {
-            FSlots[slot] = (hash & ~NameMask) | (name + 1);
-            return;
-        }
-    }
-}
-
-void TFullRanking::Reserve(std::uint64_t numbers)
-{
-    std::uint64_t count = FSlotCount;
-    while (count < (std::uint64_t{1} << 40) && count / 4 * 3 < numbers)
-        count *= 2;
-    if (count > FSlotCount) Rehash(count);
-}
-
-void TFullRanking::Rehash(std::uint64_t count)
-{
-    // Rebuilt from the entries in order rather than from the old slots: reads go in sequence,
-    // and the old table is gone before the new one is made.
-    AllocateSlots(count);
-    constexpr std::uint64_t Lead = 8;
-    for (std::size_t g = 0; g < RankGroupCount; ++g) {
-        const TGroup &store = FGroups[g];
-        for (std::uint64_t i = 0; i < store.Size; ++i) {
-            if (i + Lead < store.Size) {
-                const std::uint64_t ahead = store[i + Lead].Key;
-                if (!(ahead & StringKey)) __builtin_prefetch(&FSlots[Mix(ahead) & FMask], 1);
-            }
-            const std::uint64_t key = store[i].Key;
-            if (!(key & StringKey)) Insert(Mix(key), std::uint64_t{g} << GroupShift | i);
-        }
-    }
-}
-
-void TFullRanking::AddPacked(const TWaiting &w)
-{
-    for (std::uint64_t slot = w.Hash & FMask;; slot = (slot + 1) & FMask) {
-        const std::uint64_t held = FSlots[slot];
-        if (held == 0) break;
-        if ((held & ~NameMask) == (w.Hash & ~NameMask)) {
-            TEntry &entry = Entry((held & NameMask) - 1);
-            if (entry.Key == w.Key) {
-                ++entry.Count;
-                return;
-            }
-        }
-    }
-    const std::uint64_t name = NewEntry(w.Key, w.ReadingId, w.Group, w.Line, w.File);
-    // At three quarters full the table doubles.
-    if (++FPacked * 4 > FSlotCount * 3)
-        Rehash(FSlotCount * 2);
-    else
-        Insert(w.Hash, name);
-}
-
-void TFullRanking::AddText(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
-                           std::size_t file)
-{
-    const auto found = FTextIndex.find(std::string(number));
-    if (found != FTextIndex.end()) {
-        ++Entry(found->second).Count;
-        return;
-    }
-    const std::uint64_t name = NewEntry(StringKey | FTexts.size(), readingId, group, line, file);
-    FTexts.push_back(&FTextIndex.emplace(std::string(number), name).first->first);
-}
-
-void TFullRanking::Drain()
-{
-    for (; FWaitingCount > 0; --FWaitingCount, FWaitingFirst = (FWaitingFirst + 1) % Ahead)
-        AddPacked(FWaiting[FWaitingFirst]);
 }
 
 void TFullRanking::Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
                        std::size_t file)
 {
-    const std::uint64_t key = PackDigits(number);
-    if (key == 0) {
-        // Entries are made in input order: those still waiting come first.
-        Drain();
-        AddText(number, readingId, group, line, file);
-        return;
+    TGroup &store = FGroups[static_cast<std::size_t>(group)];
+    std::uint64_t key;
+    if (NumberKey(number, key) && key % 10000 == readingId) {
+        FAnyNumber = true;
+    } else {
+        bool added;
+        const std::uint64_t index = TextIndex(number, readingId, added);
+        if (!added) {
+            ++FTexts[index].Count;
+            return;
+        }
+        key = TextKeys + index;
     }
-    if (FWaitingCount == Ahead) {
-        AddPacked(FWaiting[FWaitingFirst]);
-        FWaitingFirst = (FWaitingFirst + 1) % Ahead;
-        --FWaitingCount;
+    FIds[readingId] = true;
+    if (store.Words.Size() == store.CollapseAt) {
+        TScratch scratch;
+        Collapse(store, scratch);
+        Compact(store);
+        if (store.Words.Size() == MaxPlaces) throw std::length_error("too many distinct candidates");
+        // Until the group has doubled: however few repeats there are, collapsing stays linear.
+        store.CollapseAt = std::min(MaxPlaces, std::max(store.CollapseAt, 2 * store.Words.Size()));
     }
-    const std::uint64_t hash = Mix(key);
-    __builtin_prefetch(&FSlots[hash & FMask]);
-    FWaiting[(FWaitingFirst + FWaitingCount++) % Ahead] = TWaiting{key, hash, line, file, readingId, group};
+    const std::uint64_t place = store.Words.Size();
+    if (store.FileStarts.empty() || store.FileStarts.back().second != file) store.FileStarts.emplace_back(place, file);
+    store.Words.Push(key << CountBits | 1);
+    if (line >= LongLine) {
+        store.LongLines.push_back(line);
+        store.Lines.Push(LongLine);
+    } else {
+        store.Lines.Push(static_cast<std::uint32_t>(line));
+    }
+}
+
+void TFullRanking::Count(TGroup &group, std::uint64_t place, std::uint64_t more)
+{
+    std::uint64_t &word = group.Words[place];
+    const std::uint64_t count = word & CountMask;
+    std::uint64_t now = count + more;
+    if (count == FCountAside) {
+        now = group.LargeCounts[place] += more;
+    } else if (now < FCountAside) {
+        word += more;
+    } else {
+        group.LargeCounts[place] = now;
+        word = (word & ~CountMask) | FCountAside;
+    }
+    group.MostCount = std::max(group.MostCount, now);
+}
+
+void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
+{
+    const std::uint64_t size = group.Words.Size();
+    unsigned bits = 0;
+    while (bits < MostPartitionBits && (size >> bits) > (std::uint64_t{1} << PartitionWordBits))
+        ++bits;
+    const auto partOf = [bits](std::uint64_t key) { return bits == 0 ? 0 : Mix(key) >> (64 - bits); };
+
+    // Where each partition starts, from how many words (that are not repeats) fall in each.
+    std::vector<std::uint64_t> next((std::size_t{1} << bits) + 1, 0);
+    for (std::uint64_t i = 0; i < size;) {
+        const auto [run, count] = group.Words.Run(i, size);
+        for (std::uint64_t k = 0; k < count; ++k)
+            if (run[k] & CountMask) ++next[partOf(run[k] >> CountBits) + 1];
+        i += count;
+    }
+    for (std::size_t p = 1; p < next.size(); ++p)
+        next[p] += next[p - 1];
+    const std::uint64_t moved = next.back();
+
+    // Each key with its place, by partition and in place order within one.
+    std::uint64_t *const words = scratch.Reserve(moved);
+    for (std::uint64_t i = 0; i < size;) {
+        const auto [run, count] = group.Words.Run(i, size);
+        for (std::uint64_t k = 0; k < count; ++k)
+            if (run[k] & CountMask) {
+                const std::uint64_t key = run[k] >> CountBits;
+                words[next[partOf(key)]++] = key << CountBits | (i + k);
+            }
+        i += count;
+    }
+
+    // Repeats within each partition, by a table of the partition's first occurrences.
+    std::uint64_t repeats = 0;
+    for (std::uint64_t first = 0, p = 0; first < moved; first = next[p++]) {
+        const std::uint64_t last = next[p], length = last - first;
+        if (length < 2) continue;
+        unsigned tableBits = 4;
+        while ((std::uint64_t{1} << tableBits) < 2 * length)
+            ++tableBits;
+        const std::uint64_t mask = (std::uint64_t{1} << tableBits) - 1;
+        scratch.Table.assign(mask + 1, 0);
+        std::uint32_t *const table = scratch.Table.data();
+        for (std::uint64_t j = first; j < last; ++j) {
+            const std::uint64_t key = words[j] >> CountBits;
+            // The bits after those that chose the partition.
+            for (std::uint64_t slot = (Mix(key) << bits) >> (64 - tableBits);; slot = (slot + 1) & mask) {
+                const std::uint32_t held = table[slot];
+                if (held == 0) {
+                    table[slot] = static_cast<std::uint32_t>(j - first + 1);
+                    break;
+                }
+                const std::uint64_t earlier = words[first + held - 1];
+                if (earlier >> CountBits == key) {
+                    const std::uint64_t place = words[j] & CountMask;
+                    Count(group, earlier & CountMask, CountAt(group, place));
+                    if ((group.Words[place] & CountMask) == FCountAside) group.LargeCounts.erase(place);
+                    group.Words[place] &= ~CountMask;
+                    ++repeats;
+                    break;
+                }
+            }
+        }
+    }
+    group.Collapsed = size;
+    group.Distinct = moved - repeats;
+}
+
+void TFullRanking::Compact(TGroup &group)
+{
+    const std::uint64_t size = group.Words.Size();
+    std::unordered_map<std::uint64_t, std::uint64_t> largeCounts;
+    std::size_t start = 0;
+    std::uint64_t kept = 0, longFrom = 0, longTo = 0;
+    for (std::uint64_t place = 0; place < size; ++place) {
+        for (; start < group.FileStarts.size() && group.FileStarts[start].first == place; ++start)
+            group.FileStarts[start].first = kept;
+        const std::uint64_t word = group.Words[place];
+        const std::uint32_t line = group.Lines[place];
+        if ((word & CountMask) == 0) {
+            longFrom += line == LongLine;
+            continue;
+        }
+        if ((word & CountMask) == FCountAside) largeCounts.emplace(kept, group.LargeCounts.at(place));
+        if (line == LongLine) group.LongLines[longTo++] = group.LongLines[longFrom++];
+        group.Words[kept] = word;
+        group.Lines[kept] = line;
+        ++kept;
+    }
+    group.Words.Truncate(kept);
+    group.Lines.Truncate(kept);
+    group.LongLines.resize(longTo);
+    group.LargeCounts = std::move(largeCounts);
+    group.Collapsed = group.Distinct = kept;
 }
 
 void TFullRanking::Finish()
 {
-    Drain();
+    // One scratch for every group: the pages are faulted in once.
+    TScratch scratch;
+    for (TGroup &group : FGroups)
+        if (group.Collapsed < group.Words.Size()) Collapse(group, scratch);
+    FFinished = true;
 }
 
 void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const
 {
-    if (FWaitingCount != 0) throw std::logic_error("TFullRanking::ForEach before Finish");
+    for (const TGroup &group : FGroups)
+        if (group.Collapsed < group.Words.Size()) throw std::logic_error("TFullRanking::ForEach before Finish");
     std::uint64_t rank = 0;
-    char digits[14];
-    for (const TGroup &store : FGroups) {
-        auto fileStart = store.FileStarts.begin();
-        for (std::uint64_t i = 0; i < store.Size; ++i) {
-            const TEntry &entry = store[i];
-            while (std::next(fileStart) != store.FileStarts.end() && std::next(fileStart)->first <= i)
-                ++fileStart;
-            const std::string_view number = entry.Key & StringKey ? std::string_view(*FTexts[entry.Key & ~StringKey])
-                                                                  : UnpackDigits(entry.Key, digits);
-            row(TRankedRow{++rank, number, entry.Count, static_cast<std::uint16_t>(entry.Placement & 0x3FFF),
-                           fileStart->second, entry.Placement >> 14});
+    char digits[11] = {'1'};
+    for (const TGroup &group : FGroups) {
+        std::size_t start = 0, longLine = 0;
+        const std::uint64_t size = group.Words.Size();
+        for (std::uint64_t place = 0; place < size; ++place) {
+            const std::uint32_t shortLine = group.Lines[place];
+            const std::uint64_t line = shortLine == LongLine ? group.LongLines[longLine++] : shortLine;
+            const std::uint64_t word = group.Words[place];
+            if ((word & CountMask) == 0) continue;
+            while (start + 1 < group.FileStarts.size() && group.FileStarts[start + 1].first <= place)
+                ++start;
+            const std::uint64_t key = word >> CountBits;
+            const std::size_t file = group.FileStarts[start].second;
+            if (key < TextKeys) {
+                KeyDigits(key, digits + 1);
+                row(TRankedRow{++rank, std::string_view(digits, 11), CountAt(group, place),
+                               static_cast<std::uint16_t>(key % 10000), file, line, true});
+            } else {
+                const TText &text = FTexts[key - TextKeys];
+                row(TRankedRow{++rank, std::string_view(FTextBytes).substr(text.Start, text.Size), text.Count,
+                               text.ReadingId, file, line});
+            }
         }
     }
+}
+
+TRowsSummary TFullRanking::Summary(const std::function<void(std::string_view)> &number) const
+{
+    TRowsSummary summary;
+    summary.Rows = Size();
+    summary.Ids = FIds;
+    summary.LongestDigits = FAnyNumber ? 11 : 0;
+    if (summary.Rows > 0) summary.MostCount = 1;
+    for (const TGroup &group : FGroups)
+        summary.MostCount = std::max(summary.MostCount, group.MostCount);
+    for (const TText &text : FTexts) {
+        summary.MostCount = std::max(summary.MostCount, text.Count);
+        number(std::string_view(FTextBytes).substr(text.Start, text.Size));
+    }
+    return summary;
 }
 
 void TTopRanking::Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,

@@ -3,6 +3,7 @@
 
 #include "ReadingCache.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -11,16 +12,26 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 /// One row of the ranked list.
 struct TRankedRow {
-    std::uint64_t Rank;      ///< place in the list, from 1
-    std::string_view Number; ///< the candidate as read (UTF-8)
-    std::uint64_t Count;     ///< how often it was given
-    std::uint16_t ReadingId; ///< see TReadingCache
-    std::size_t File;        ///< input of its first occurrence, from 0
-    std::uint64_t Line;      ///< line of its first occurrence
+    std::uint64_t Rank;       ///< place in the list, from 1
+    std::string_view Number;  ///< the candidate as read (UTF-8)
+    std::uint64_t Count;      ///< how often it was given
+    std::uint16_t ReadingId;  ///< see TReadingCache
+    std::size_t File;         ///< input of its first occurrence, from 0
+    std::uint64_t Line;       ///< line of its first occurrence
+    bool PlainDigits = false; ///< Number is known to be ASCII digits only
+};
+
+/// What laying out a table needs to know of all the rows before it writes the first.
+struct TRowsSummary {
+    std::uint64_t Rows = 0;
+    std::uint64_t MostCount = 0;
+    std::size_t LongestDigits = 0;                                     ///< of the PlainDigits rows
+    std::vector<bool> Ids = std::vector<bool>(TReadingCache::IdCount); ///< the rows' reading ids
 };
 
 /// Candidates in input order go in; rows come out by group, and in input order within a group.
@@ -33,79 +44,131 @@ public:
     /// No more candidates: call before ForEach.
     virtual void Finish() = 0;
     virtual void ForEach(const std::function<void(const TRankedRow &)> &row) const = 0;
+    /// Sums up the rows. The Number of each row that is not PlainDigits goes to number (and may
+    /// that of others). By default from ForEach.
+    virtual TRowsSummary Summary(const std::function<void(std::string_view)> &number) const;
 };
 
-/// Every distinct candidate. A number of ASCII digits takes 24 bytes and a hash slot of 8.
+/// Every distinct candidate, found by partitioning in passes over memory in order rather than by
+/// a hash of millions of numbers, whose every look-up would wait for memory.
+///
+/// Each group keeps its candidates in input order, one 64-bit word each: a key above a count. An
+/// 11-digit number that starts with "1" and was read by its last four digits (nearly every
+/// candidate) is its own key, so it costs 12 bytes each time it is given and no look-up (its
+/// reading id is that value, as TReadingCache gives it). Any other text is looked up in a map and
+/// kept once. Collapsing a group moves its keys with their places into partitions by a hash, each
+/// small enough to find its repeats in cache; a repeat adds to the count of the first occurrence
+/// and leaves a count of 0 at its own place.
 class TFullRanking final : public IRanking {
 public:
-    TFullRanking();
+    /// Counts fill the low 30 bits of a word, and places in a group are counted in 30 bits too.
+    static constexpr unsigned CountBits = 30;
+    static constexpr std::uint64_t MaxPlaces = std::uint64_t{1} << CountBits;
+
+    /// A group whose words reach collapseAt (at most MaxPlaces) is collapsed at once and its
+    /// repeats dropped, so that many repeats of few numbers stay small; after that it waits to
+    /// reach twice its size. Counts from countAside up are kept aside from the words. Only tests
+    /// need other values than the defaults.
+    explicit TFullRanking(std::uint64_t collapseAt = std::uint64_t{1} << 26, std::uint64_t countAside = MaxPlaces - 1);
     ~TFullRanking() override;
     TFullRanking(const TFullRanking &) = delete;
     TFullRanking &operator=(const TFullRanking &) = delete;
-
-    /// Makes room for about this many distinct numbers at once, rather than growing to them.
-    void Reserve(std::uint64_t numbers);
 
     void Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
              std::size_t file) override;
     void Finish() override;
     void ForEach(const std::function<void(const TRankedRow &)> &row) const override;
+    TRowsSummary Summary(const std::function<void(std::string_view)> &number) const override;
 
+    /// The number of distinct candidates, once Finish has been called.
     std::uint64_t Size() const noexcept;
 
 private:
-    struct TEntry {
-        std::uint64_t Key;       // digits packed (see PackDigits) or StringKey | text index
-        std::uint64_t Placement; // line << 14 | reading id
-        std::uint64_t Count;
+    /// Storage that grows a chunk at a time: nothing is copied or held twice while it grows.
+    template <typename T> class TChunks {
+    public:
+        // 2 MiB a chunk: one large page.
+        static constexpr unsigned Bits = sizeof(T) == 8 ? 18 : 19;
+        static constexpr std::uint64_t Mask = (std::uint64_t{1} << Bits) - 1;
+        std::uint64_t Size() const noexcept { return FSize; }
+        T &operator[](std::uint64_t i) noexcept { return FChunks[i >> Bits].get()[i & Mask]; }
+        const T &operator[](std::uint64_t i) const noexcept { return FChunks[i >> Bits].get()[i & Mask]; }
+        void Push(T value)
+        {
+            if ((FSize & Mask) == 0 && (FSize >> Bits) == FChunks.size()) Grow();
+            (*this)[FSize++] = value;
+        }
+        /// Keeps the first size items and lets the chunks past them go.
+        void Truncate(std::uint64_t size)
+        {
+            FSize = size;
+            FChunks.resize((size + Mask) >> Bits);
+        }
+        /// The items from first up to the end of first's chunk, or to last if that comes sooner.
+        std::pair<T *, std::uint64_t> Run(std::uint64_t first, std::uint64_t last) noexcept
+        {
+            return {&(*this)[first], std::min(last, (first | Mask) + 1) - first};
+        }
+        std::pair<const T *, std::uint64_t> Run(std::uint64_t first, std::uint64_t last) const noexcept
+        {
+            return {&(*this)[first], std::min(last, (first | Mask) + 1) - first};
+        }
+
+    private:
+        struct TFree {
+            void operator()(T *p) const noexcept;
+        };
+        void Grow();
+        std::vector<std::unique_ptr<T, TFree>> FChunks;
+        std::uint64_t FSize = 0;
     };
-    // 2^18 entries make 6 MiB, three large pages.
-    static constexpr std::size_t ChunkBits = 18;
-    static constexpr std::uint64_t ChunkMask = (1u << ChunkBits) - 1;
-    struct TFree {
-        void operator()(TEntry *p) const noexcept;
-    };
-    // Each group keeps its own entries in input order, so that writing a group out is one
-    // sequential read. An entry is named by its group and its place there.
+
     struct TGroup {
-        std::vector<std::unique_ptr<TEntry[], TFree>> Chunks;
-        std::uint64_t Size = 0;
-        // Where each input's entries start: they follow those of the input before.
+        TChunks<std::uint64_t> Words; // key << CountBits | count; a count of 0 marks a repeat
+        TChunks<std::uint32_t> Lines; // the line, or LongLine when it is the next of LongLines
+        std::vector<std::uint64_t> LongLines;
+        // Where each input's words start: they follow those of the input before.
         std::vector<std::pair<std::uint64_t, std::size_t>> FileStarts;
-        TEntry &operator[](std::uint64_t i) const { return Chunks[i >> ChunkBits][i & ChunkMask]; }
+        // Counts too large for a word, by place; the word holds the count limit.
+        std::unordered_map<std::uint64_t, std::uint64_t> LargeCounts;
+        std::uint64_t Collapsed = 0; // words before this have their repeats counted
+        std::uint64_t Distinct = 0;  // words before Collapsed that are not repeats
+        std::uint64_t CollapseAt = 0;
+        std::uint64_t MostCount = 0;
     };
-    static constexpr std::uint64_t StringKey = std::uint64_t{1} << 63;
-    // A new number is held back this many candidates while its hash slot is fetched from memory.
-    static constexpr std::size_t Ahead = 16;
-
-    struct TWaiting {
-        std::uint64_t Key, Hash, Line;
-        std::size_t File;
+    /// A text that is not a key of its own; its bytes are in FTextBytes.
+    struct TText {
+        std::uint64_t Start;
+        std::uint64_t Count;
+        std::uint32_t Size;
         std::uint16_t ReadingId;
-        TRankGroup Group;
     };
+    using TFreeWords = void (*)(void *);
 
-    TEntry &Entry(std::uint64_t name) const;
-    void AddPacked(const TWaiting &w);
-    void AddText(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
-                 std::size_t file);
-    std::uint64_t NewEntry(std::uint64_t key, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
-                           std::size_t file);
-    void Drain();
-    void AllocateSlots(std::uint64_t count);
-    void Rehash(std::uint64_t count);
-    void Insert(std::uint64_t hash, std::uint64_t name);
+    /// The index of the text, added if it is new.
+    std::uint64_t TextIndex(std::string_view text, std::uint16_t readingId, bool &added);
+    void GrowTextSlots();
+    struct TScratch;
+    void Collapse(TGroup &group, TScratch &scratch);
+    void Compact(TGroup &group);
+    void Count(TGroup &group, std::uint64_t place, std::uint64_t more);
+    std::uint64_t CountAt(const TGroup &group, std::uint64_t place) const
+    {
+        const std::uint64_t count = group.Words[place] & (MaxPlaces - 1);
+        return count == FCountAside ? group.LargeCounts.at(place) : count;
+    }
 
     std::array<TGroup, RankGroupCount> FGroups;
-    // Open addressing on the packed keys: each slot holds the entry's name + 1 in its low 40 bits
-    // and 24 more bits of the hash, so a probe seldom has to look at the entry itself.
-    std::uint64_t *FSlots = nullptr;
-    std::uint64_t FSlotCount = 0, FMask = 0, FPacked = 0;
-    TWaiting FWaiting[Ahead];
-    std::size_t FWaitingFirst = 0, FWaitingCount = 0;
-    // Everything that is not a short run of ASCII digits: rare, so a plain map.
-    std::unordered_map<std::string, std::uint64_t> FTextIndex;
-    std::vector<const std::string *> FTexts;
+    // Open addressing on a hash of the text: a slot holds the text's index + 1 in its low 40 bits
+    // and 24 more bits of the hash, so that a new text seldom has to look at another.
+    std::unique_ptr<std::uint64_t, TFreeWords> FTextSlots{nullptr, nullptr};
+    std::uint64_t FTextMask = 0;
+    std::string FTextBytes;
+    std::vector<TText> FTexts;
+    std::vector<bool> FIds = std::vector<bool>(TReadingCache::IdCount);
+    bool FAnyNumber = false;
+    std::uint64_t FCountAside;
+    bool FFinished = false;
 };
 
 /// Only the best Limit candidates, in memory for Limit candidates whatever the input.
