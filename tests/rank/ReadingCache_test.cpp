@@ -35,6 +35,27 @@ TEST(ReadingCache, EveryLastFourGivesWhatReadNumberGivesForEveryPrefix)
     }
 }
 
+// Eight bytes are tested at once: a byte just outside '0' to '9', or one whose adding would carry
+// into the next, must be found in every place, and the value must be that of the digits.
+TEST(ReadingCache, ElevenDigitKeyTakesOnlyElevenDigitsThatBeginWithOne)
+{
+    std::uint64_t key = 0;
+    ASSERT_TRUE(ElevenDigitKey("13812345678", key));
+    EXPECT_EQ(key, 3812345678u);
+    ASSERT_TRUE(ElevenDigitKey("10000000000", key));
+    EXPECT_EQ(key, 0u);
+    ASSERT_TRUE(ElevenDigitKey("19999999999", key));
+    EXPECT_EQ(key, 9999999999u);
+    for (const char *text : {"", "1", "1381234567", "138123456789", "23812345678", "03812345678"})
+        EXPECT_FALSE(ElevenDigitKey(text, key)) << text;
+    for (std::size_t at = 1; at < 11; ++at)
+        for (const char bad : {'/', ':', ' ', '\0', '\xFA', '\xFF', '\xC0', 'a'}) {
+            std::string text = "19999999999";
+            text[at] = bad;
+            EXPECT_FALSE(ElevenDigitKey(text, key)) << "byte " << int(static_cast<unsigned char>(bad)) << " at " << at;
+        }
+}
+
 TEST(ReadingCache, TextsOutsideTheCacheAreReadEachTime)
 {
     TReadingCache cache;

@@ -53,41 +53,6 @@ void *Allocate(std::size_t bytes, bool large)
     return p;
 }
 
-/// The value of the ten digits after the "1" of an 11-digit number; false for any other text.
-bool NumberKey(std::string_view text, std::uint64_t &key)
-{
-    if (text.size() != 11 || text[0] != '1') return false;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t head;
-    std::uint16_t tail;
-    std::memcpy(&head, text.data() + 1, 8);
-    std::memcpy(&tail, text.data() + 9, 2);
-    // A byte is a digit when its high nibble is 3 before and after adding 6 (as in DigitsEnd).
-    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u, Sixes = 0x0606060606060606u;
-    const std::uint64_t padded = tail | (Threes << 16);
-    const std::uint64_t other = ((head & High) ^ Threes) | (((head + Sixes) & High) ^ Threes) |
-                                ((padded & High) ^ Threes) | (((padded + Sixes) & High) ^ Threes);
-    if (other != 0) return false;
-    // Eight digits at once: pairs, then fours, then all eight; the first byte is the highest digit.
-    std::uint64_t x = head - Threes;
-    x = x * 10 + (x >> 8);
-    x = ((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
-         ((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >>
-        32;
-    key = x * 100 + static_cast<unsigned>(text[9] - '0') * 10 + static_cast<unsigned>(text[10] - '0');
-    return true;
-#else
-    std::uint64_t value = 0;
-    for (std::size_t i = 1; i < 11; ++i) {
-        const auto digit = static_cast<unsigned>(text[i] - '0');
-        if (digit > 9) return false;
-        value = value * 10 + digit;
-    }
-    key = value;
-    return true;
-#endif
-}
-
 /// The ten digits of a number's key, as two halves worked out side by side.
 void KeyDigits(std::uint64_t key, char *to)
 {
@@ -227,7 +192,7 @@ void TFullRanking::Add(std::string_view number, std::uint16_t readingId, TRankGr
 {
     TGroup &store = FGroups[static_cast<std::size_t>(group)];
     std::uint64_t key;
-    if (NumberKey(number, key) && key % 10000 == readingId) {
+    if (ElevenDigitKey(number, key) && key % 10000 == readingId) {
         FAnyNumber = true;
     } else {
         bool added;

@@ -31,29 +31,19 @@ std::uint16_t MessageId(std::string_view message)
     throw std::logic_error("ReadNumber gave a message the ranking does not know");
 }
 
-bool IsReadByLastFour(std::string_view typed)
-{
-    return typed.size() == 11 && typed[0] == '1' && IsAllDigits(typed) && typed != FavouredNumbers[0] &&
-           typed != FavouredNumbers[1];
-}
-
 } // namespace
 
 TReadingCache::TReadingCache()
 {
     FGroups.fill(Unread);
     FSlots.fill(0);
+    for (std::size_t i = 0; i < FavouredNumbers.size(); ++i)
+        if (!ElevenDigitKey(FavouredNumbers[i], FFavouredKeys[i]))
+            throw std::logic_error("a favoured number is not 11 digits that begin with 1");
 }
 
-std::uint16_t TReadingCache::Read(std::string_view typed)
+std::uint16_t TReadingCache::ReadOther(std::string_view typed)
 {
-    if (IsReadByLastFour(typed)) {
-        const int lastFour =
-            (typed[7] - '0') * 1000 + (typed[8] - '0') * 100 + (typed[9] - '0') * 10 + (typed[10] - '0');
-        const auto id = static_cast<std::uint16_t>(lastFour);
-        if (FGroups[id] == Unread) Remember(id, typed, lastFour);
-        return id;
-    }
     const TReadingOutcome outcome = ReadNumber(typed);
     if (outcome.Message.empty()) throw std::logic_error("ReadNumber read a number the ranking would not");
     const std::uint16_t id = MessageId(outcome.Message);

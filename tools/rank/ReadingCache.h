@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,43 @@ struct TReadingView {
     int Index = -1;    ///< the reading index worked out from LastFour, else -1
 };
 
+/// For 11 ASCII digits that begin with "1": the value of the ten after the "1". False for any
+/// other text. Nearly every candidate is such a number, so this is eight digits at a time.
+inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept
+{
+    if (text.size() != 11 || text[0] != '1') return false;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t head;
+    std::uint16_t tail;
+    std::memcpy(&head, text.data() + 1, 8);
+    std::memcpy(&tail, text.data() + 9, 2);
+    // A byte is a digit when its high nibble is 3 before and after adding 6. A carry out of a byte
+    // at or above 0xFA only spoils the bytes above it, and that byte is not a digit anyway.
+    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u, Sixes = 0x0606060606060606u;
+    const std::uint64_t padded = tail | (Threes << 16);
+    const std::uint64_t other = ((head & High) ^ Threes) | (((head + Sixes) & High) ^ Threes) |
+                                ((padded & High) ^ Threes) | (((padded + Sixes) & High) ^ Threes);
+    if (other != 0) return false;
+    // Pairs, then fours, then all eight; the first byte is the highest digit.
+    std::uint64_t x = head - Threes;
+    x = x * 10 + (x >> 8);
+    x = ((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
+         ((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >>
+        32;
+    key = x * 100 + static_cast<unsigned>(text[9] - '0') * 10 + static_cast<unsigned>(text[10] - '0');
+    return true;
+#else
+    std::uint64_t value = 0;
+    for (std::size_t i = 1; i < 11; ++i) {
+        const auto digit = static_cast<unsigned>(text[i] - '0');
+        if (digit > 9) return false;
+        value = value * 10 + digit;
+    }
+    key = value;
+    return true;
+#endif
+}
+
 /// Runs the reading and remembers its outcomes.
 ///
 /// ReadNumber is a function of the typed bytes alone, and for 11 ASCII digits that begin with "1"
@@ -51,7 +89,16 @@ public:
     TReadingCache();
 
     /// Reads the typed text (code page 936 bytes, as the window hands them over).
-    std::uint16_t Read(std::string_view typed);
+    std::uint16_t Read(std::string_view typed)
+    {
+        std::uint64_t key;
+        if (ElevenDigitKey(typed, key) && key != FFavouredKeys[0] && key != FFavouredKeys[1]) {
+            const auto id = static_cast<std::uint16_t>(key % 10000);
+            if (FGroups[id] == Unread) Remember(id, typed, id);
+            return id;
+        }
+        return ReadOther(typed);
+    }
 
     /// The group of an id that Read returned.
     TRankGroup Group(std::uint16_t id) const noexcept { return static_cast<TRankGroup>(FGroups[id]); }
@@ -61,7 +108,10 @@ public:
 private:
     static constexpr std::uint8_t Unread = 0xFF;
 
+    std::uint16_t ReadOther(std::string_view typed);
     void Remember(std::uint16_t id, std::string_view typed, int lastFour);
+
+    std::array<std::uint64_t, 2> FFavouredKeys{};
 
     std::array<std::uint8_t, IdCount> FGroups;
     std::array<std::uint16_t, IdCount> FSlots;
