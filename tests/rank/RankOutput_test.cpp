@@ -123,6 +123,27 @@ TEST_F(Output, JsonIsOneObjectALineWithNullsForWhatIsNotThere)
               "\"message\":\"^_^请输入正确的手机号码！^_^\",\"file\":\"a.txt\",\"line\":2}\n");
 }
 
+// Lines and counts are written without to_chars below 10^8: every length must come out whole.
+TEST_F(Output, LinesAndCountsOfEveryLength)
+{
+    const std::vector<std::uint64_t> lines = {1,        9,        10,        99,         100,
+                                              1234,     99999,    100000,    1234567,    9999999,
+                                              12345678, 99999999, 100000000, 4294967301, 18446744073709551615u};
+    // One reading for all ("0073"), so the rows keep the input's order.
+    const auto number = [](std::size_t i) { return "1390" + std::to_string(100 + i) + "0073"; };
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t k = 0; k < i * i + 1; ++k)
+            Add(number(i), lines[i]);
+    const std::vector<std::string> rows = Lines(Write(TOutputFormat::Csv));
+    ASSERT_EQ(rows.size(), lines.size() + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string &row = rows[i + 1];
+        EXPECT_TRUE(row.starts_with(std::to_string(i + 1) + "," + number(i) + "," + std::to_string(i * i + 1) + ","))
+            << row;
+        EXPECT_TRUE(row.ends_with(",a.txt," + std::to_string(lines[i]))) << row;
+    }
+}
+
 TEST_F(Output, ManyRowsComeOutWhole)
 {
     for (int i = 0; i < 30000; ++i)

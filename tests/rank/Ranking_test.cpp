@@ -262,8 +262,15 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
     for (const auto &[collapseAt, countAside] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
              {1, 2}, {2, 3}, {5, inWords}, {64, 2}, {1000, 5}, {1u << 26, 2}, {1u << 26, inWords}}) {
         TFullRanking ranking(collapseAt, countAside);
-        for (const TGiven &g : given)
-            ranking.Add(g.Number, g.Id, g.Group, g.Line, g.File);
+        // Numbers read by their last four digits come both ways, as the command gives them or not.
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            const TGiven &g = given[i];
+            std::uint64_t key;
+            if (i % 2 == 1 && ElevenDigitKey(g.Number, key) && key % 10000 == g.Id)
+                ranking.AddNumber(g.Number, key, g.Group, g.Line, g.File);
+            else
+                ranking.Add(g.Number, g.Id, g.Group, g.Line, g.File);
+        }
         EXPECT_EQ(Rows(ranking), expected) << "collapsed at " << collapseAt << ", counts aside from " << countAside;
         EXPECT_EQ(ranking.Size(), expected.size());
     }

@@ -133,8 +133,16 @@ public:
             return;
         }
         // ASCII is the same bytes in code page 936: ToAnsi's own fast path would copy it as it is.
-        const std::uint16_t id =
-            candidate.Ascii ? FCache.Read(candidate.Text) : FCache.Read(ToAnsi(Utf8ToUtf16(candidate.Text)));
+        if (candidate.Ascii) {
+            std::uint64_t key;
+            const std::uint16_t id = FCache.Read(candidate.Text, key);
+            if (key != TReadingCache::NoKey)
+                FRanking.AddNumber(candidate.Text, key, FCache.Group(id), candidate.Line, FFile);
+            else
+                FRanking.Add(candidate.Text, id, FCache.Group(id), candidate.Line, FFile);
+            return;
+        }
+        const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(candidate.Text)));
         FRanking.Add(candidate.Text, id, FCache.Group(id), candidate.Line, FFile);
     }
 

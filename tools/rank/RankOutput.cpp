@@ -1,6 +1,6 @@
-// The three output formats. Everything a row shares with others of the same outcome is formatted
-// once per outcome, so a row costs a few appends. Table widths count the columns a terminal gives
-// each character.
+// The three output formats. Everything a row shares with others of the same reading is formatted
+// once, so a row costs a few copies into a large buffer. Table widths count the columns a
+// terminal gives each character.
 #include "RankOutput.h"
 
 #include "Utf8Text.h"
@@ -16,8 +16,101 @@
 
 namespace {
 
-/// Collects output and hands it on in pieces of about 64 KiB. A row asks for room once, then
-/// writes without checks.
+// A row is written through a plain pointer that stays in a register: each piece is a few moves,
+// not a call, and no store makes the compiler reload where the output stands.
+
+/// Copies a short piece in moves of fixed size, a long one by memcpy.
+inline char *Put(char *to, const char *from, std::size_t n)
+{
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+    return to + n;
+}
+
+/// A text of ours that has at least 15 more bytes readable after it, copied 16 bytes at a time:
+/// up to 15 bytes past its end land in the room asked for and are written over next.
+inline char *PutPadded(char *to, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); i += 16)
+        std::memcpy(to + i, text.data() + i, 16);
+    return to + text.size();
+}
+
+inline char *Put(char *to, std::string_view text)
+{
+    return Put(to, text.data(), text.size());
+}
+
+inline char *Put(char *to, char c)
+{
+    *to = c;
+    return to + 1;
+}
+
+/// Pads are short: sixteen spaces at once may run past n into the room asked for, to be written
+/// over next.
+inline char *PutSpaces(char *to, std::size_t n)
+{
+    if (n <= 16)
+        std::memcpy(to, "                ", 16);
+    else
+        std::memset(to, ' ', n);
+    return to + n;
+}
+
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+inline char *PutDecimal(char *to, std::uint64_t n)
+{
+    // Nearly every count is 1, and nearly every line below 10^8: 32-bit arithmetic.
+    if (n < 10) return Put(to, static_cast<char>('0' + n));
+    if (n >= 100000000) return std::to_chars(to, to + 20, n).ptr;
+    auto v = static_cast<std::uint32_t>(n);
+    const std::size_t size = v < 100        ? 2
+                             : v < 1000     ? 3
+                             : v < 10000    ? 4
+                             : v < 100000   ? 5
+                             : v < 1000000  ? 6
+                             : v < 10000000 ? 7
+                                            : 8;
+    char *const end = to + size;
+    char *at = end;
+    for (; v >= 100; v /= 100) {
+        at -= 2;
+        std::memcpy(at, DigitPairs + 2 * (v % 100), 2);
+    }
+    if (v >= 10)
+        std::memcpy(at - 2, DigitPairs + 2 * v, 2);
+    else
+        at[-1] = static_cast<char>('0' + v);
+    return end;
+}
+
+std::size_t DecimalSize(std::uint64_t n)
+{
+    char text[20];
+    return static_cast<std::size_t>(PutDecimal(text, n) - text);
+}
+
+/// Collects output and hands it on in pieces of about 64 KiB.
 class TOut {
 public:
     explicit TOut(const TTextSink &sink) : FSink(sink), FText(Piece) {}
@@ -25,40 +118,16 @@ public:
     TOut(const TOut &) = delete;
     TOut &operator=(const TOut &) = delete;
 
-    /// Room for size more bytes.
-    void Room(std::size_t size)
+    /// Room for size more bytes: where to write them. Say where the writing ended with Done.
+    char *Room(std::size_t size)
     {
-        if (FText.size() - FUsed >= size) return;
-        Flush();
-        if (FText.size() < size) FText.resize(size);
+        if (FText.size() - FUsed < size + Spare) {
+            Flush();
+            if (FText.size() < size + Spare) FText.resize(size + Spare);
+        }
+        return FText.data() + FUsed;
     }
-    TOut &operator<<(std::string_view text)
-    {
-        Copy(FText.data() + FUsed, text.data(), text.size());
-        FUsed += text.size();
-        return *this;
-    }
-    TOut &operator<<(char c)
-    {
-        FText[FUsed++] = c;
-        return *this;
-    }
-    TOut &operator<<(std::uint64_t n)
-    {
-        FUsed = static_cast<std::size_t>(std::to_chars(FText.data() + FUsed, FText.data() + FText.size(), n).ptr -
-                                         FText.data());
-        return *this;
-    }
-    void Spaces(std::size_t n)
-    {
-        // Pads are short; sixteen spaces at once may run past n into room asked for, which is
-        // written over next.
-        if (n <= 16 && FText.size() - FUsed >= 16)
-            std::memcpy(FText.data() + FUsed, "                ", 16);
-        else
-            std::memset(FText.data() + FUsed, ' ', n);
-        FUsed += n;
-    }
+    void Done(const char *end) { FUsed = static_cast<std::size_t>(end - FText.data()); }
     void Flush()
     {
         if (FUsed == 0) return;
@@ -66,43 +135,10 @@ public:
         FUsed = 0;
     }
 
-    struct TDecimal {
-        char Text[24];
-        std::size_t Size;
-        std::string_view View() const { return {Text, Size}; }
-    };
-    static TDecimal Decimal(std::uint64_t n)
-    {
-        TDecimal d;
-        d.Size = static_cast<std::size_t>(std::to_chars(d.Text, d.Text + sizeof d.Text, n).ptr - d.Text);
-        return d;
-    }
-
 private:
-    /// Most pieces of a row are short: copied in fixed-size moves rather than by a call.
-    static void Copy(char *to, const char *from, std::size_t n)
-    {
-        if (n > 16) {
-            std::memcpy(to, from, n);
-        } else if (n >= 8) {
-            std::uint64_t head, tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + n - 8, 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + n - 8, &tail, 8);
-        } else if (n >= 4) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + n - 4, 4);
-            std::memcpy(to, &head, 4);
-            std::memcpy(to + n - 4, &tail, 4);
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                to[i] = from[i];
-        }
-    }
-
     static constexpr std::size_t Piece = 1 << 16;
+    // Past the room asked for: what the sixteen spaces of PutSpaces may overrun.
+    static constexpr std::size_t Spare = 16;
     const TTextSink &FSink;
     std::vector<char> FText;
     std::size_t FUsed = 0;
@@ -167,31 +203,31 @@ public:
         }
         for (const TParts &made : parts)
             FText += made.Head + made.Tail;
+        FText.append(16, ' '); // for PutPadded
         std::size_t at = 0;
         for (const TParts &made : parts) {
             FPieces.push_back(TPiece{std::string_view(FText).substr(at, made.Head.size()),
                                      std::string_view(FText).substr(at + made.Head.size(), made.Tail.size()),
                                      made.Digits});
             at += made.Head.size() + made.Tail.size();
+            FLongest = std::max(FLongest, made.Head.size() + 4 + made.Tail.size());
         }
     }
 
-    /// The bytes the middle of a row with this id takes.
-    std::size_t Size(std::uint16_t id) const
+    /// The most bytes a middle takes.
+    std::size_t Longest() const { return FLongest; }
+    char *Put(char *to, std::uint16_t id) const
     {
         const TPiece &piece = FPieces[FOf[id]];
-        return piece.Head.size() + 4 + piece.Tail.size();
-    }
-    void Write(TOut &out, std::uint16_t id) const
-    {
-        const TPiece &piece = FPieces[FOf[id]];
-        out << piece.Head;
+        to = PutPadded(to, piece.Head);
         if (piece.Digits) {
-            const char digits[4] = {static_cast<char>('0' + id / 1000), static_cast<char>('0' + id / 100 % 10),
-                                    static_cast<char>('0' + id / 10 % 10), static_cast<char>('0' + id % 10)};
-            out << std::string_view(digits, 4);
+            to[0] = static_cast<char>('0' + id / 1000);
+            to[1] = static_cast<char>('0' + id / 100 % 10);
+            to[2] = static_cast<char>('0' + id / 10 % 10);
+            to[3] = static_cast<char>('0' + id % 10);
+            to += 4;
         }
-        out << piece.Tail;
+        return PutPadded(to, piece.Tail);
     }
 
 private:
@@ -202,6 +238,7 @@ private:
     std::string FText;
     std::vector<TPiece> FPieces;
     std::vector<std::uint16_t> FOf;
+    std::size_t FLongest = 0;
 };
 
 /// The rank counted up as text: a row costs a digit or two rather than a division per digit.
@@ -234,20 +271,29 @@ private:
     std::size_t FDigits = 1;
 };
 
-/// Counts of 1 to 9 as text, and any other through to_chars: nearly every count is 1.
-struct TCountText {
-    char Text[24];
-    std::size_t Size;
-    explicit TCountText(std::uint64_t n)
+/// Each input's name as a row writes it, and the most bytes one takes.
+class TNames {
+public:
+    template <typename Make> TNames(const std::vector<std::string> &names, Make make)
     {
-        if (n < 10) {
-            Text[0] = static_cast<char>('0' + n);
-            Size = 1;
-        } else {
-            Size = static_cast<std::size_t>(std::to_chars(Text, Text + sizeof Text, n).ptr - Text);
+        std::vector<std::size_t> sizes;
+        for (const std::string &name : names) {
+            const std::string text = make(name);
+            FText += text;
+            sizes.push_back(text.size());
+            FLongest = std::max(FLongest, text.size());
         }
+        FText.append(16, ' '); // for PutPadded
+        for (std::size_t i = 0, at = 0; i < sizes.size(); at += sizes[i++])
+            FNames.push_back(std::string_view(FText).substr(at, sizes[i]));
     }
-    std::string_view View() const { return {Text, Size}; }
+    std::size_t Longest() const { return FLongest; }
+    char *Put(char *to, std::size_t file) const { return PutPadded(to, FNames[file]); }
+
+private:
+    std::string FText;
+    std::vector<std::string_view> FNames;
+    std::size_t FLongest = 0;
 };
 
 // The table. Columns: rank, number, count, nature, stars, verse or message, working, line.
@@ -264,7 +310,6 @@ struct TOutcomeCells {
 
 void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
 {
-    const bool withName = names.size() > 1;
     const auto outcomeCells = [&](std::uint16_t id) {
         const TReadingView &view = cache.View(id);
         TOutcomeCells cells;
@@ -289,8 +334,8 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
         for (TColumn c : {Nature, Stars, Verse, Work})
             widths[c] = std::max(widths[c], outcome.Width[c]);
     }
-    widths[Rank] = std::max(widths[Rank], TOut::Decimal(summary.Rows).Size);
-    widths[Count] = std::max(widths[Count], TOut::Decimal(summary.MostCount).Size);
+    widths[Rank] = std::max(widths[Rank], DecimalSize(summary.Rows));
+    widths[Count] = std::max(widths[Count], DecimalSize(summary.MostCount));
 
     const auto pad = [&](TColumn column, std::size_t width) {
         return widths[column] - std::min(width, widths[column]);
@@ -301,16 +346,16 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
     std::size_t headerBytes = 0;
     for (std::string_view header : Headers)
         headerBytes += header.size();
-    out.Room(tableWidth + headerBytes + RowSlack);
+    char *p = out.Room(tableWidth + headerBytes + RowSlack);
     for (std::size_t c = 0; c < ColumnCount; ++c) {
         const auto column = static_cast<TColumn>(c);
         const std::size_t spaces = pad(column, DisplayWidth(Headers[c]));
-        if (column != Rank) out << Gap;
-        if (column == Rank || column == Count) out.Spaces(spaces);
-        out << Headers[c];
-        if (column != Rank && column != Count && column != Line) out.Spaces(spaces);
+        if (column != Rank) p = Put(p, Gap);
+        if (column == Rank || column == Count) p = PutSpaces(p, spaces);
+        p = Put(p, Headers[c]);
+        if (column != Rank && column != Count && column != Line) p = PutSpaces(p, spaces);
     }
-    out << '\n';
+    out.Done(Put(p, '\n'));
 
     // The cells of nature to working, padded, and the gap before the line.
     const TMiddles middles(summary.Ids, [&](std::uint16_t id) {
@@ -335,38 +380,40 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
     // After a number of plain digits, and the count of 1: each the same on every row.
     const std::string digitsTail(pad(Number, summary.LongestDigits) + Gap.size(), ' ');
     const std::string countOne = std::string(pad(Count, 1), ' ') + "1";
-    std::vector<std::string> files;
-    for (const std::string &name : names)
-        files.push_back(withName ? name + ':' : std::string());
+    const TNames files(names, [&](const std::string &name) { return names.size() > 1 ? name + ':' : std::string(); });
+    const std::size_t room = tableWidth + middles.Longest() + files.Longest() + RowSlack;
 
     TRank rank;
     std::string printable;
     ranking.ForEach([&](const TRankedRow &row) {
-        out.Room(tableWidth + 4 * row.Number.size() + middles.Size(row.ReadingId) + files[row.File].size() + RowSlack);
+        char *p = out.Room(room + 4 * row.Number.size());
         rank.Next();
-        out << rank.Padded(widths[Rank]) << Gap;
+        p = Put(p, rank.Padded(widths[Rank]));
+        p = Put(p, Gap);
         if (row.PlainDigits && row.Number.size() == summary.LongestDigits) {
-            out << row.Number << std::string_view(digitsTail);
+            p = Put(p, row.Number);
+            p = Put(p, digitsTail);
         } else {
             if (IsPlainAscii(row.Number)) {
-                out << row.Number;
-                out.Spaces(pad(Number, row.Number.size()));
+                p = Put(p, row.Number);
+                p = PutSpaces(p, pad(Number, row.Number.size()));
             } else {
                 printable = Printable(row.Number);
-                out << printable;
-                out.Spaces(pad(Number, DisplayWidth(printable)));
+                p = Put(p, printable);
+                p = PutSpaces(p, pad(Number, DisplayWidth(printable)));
             }
-            out << Gap;
+            p = Put(p, Gap);
         }
         if (row.Count == 1) {
-            out << std::string_view(countOne);
+            p = Put(p, countOne);
         } else {
-            const TCountText count(row.Count);
-            out.Spaces(pad(Count, count.Size));
-            out << count.View();
+            p = PutSpaces(p, pad(Count, DecimalSize(row.Count)));
+            p = PutDecimal(p, row.Count);
         }
-        middles.Write(out, row.ReadingId);
-        out << std::string_view(files[row.File]) << row.Line << '\n';
+        p = middles.Put(p, row.ReadingId);
+        p = files.Put(p, row.File);
+        p = PutDecimal(p, row.Line);
+        out.Done(Put(p, '\n'));
     });
 }
 
@@ -400,24 +447,27 @@ void WriteCsv(const IRanking &ranking, const TReadingCache &cache, const std::ve
         parts.Tail += ',' + CsvField(view.Message) + ',';
         return parts;
     });
-    std::vector<std::string> files;
-    for (const std::string &name : names)
-        files.push_back(CsvField(name) + ',');
+    const TNames files(names, [](const std::string &name) { return CsvField(name) + ','; });
+    const std::size_t room = middles.Longest() + files.Longest() + RowSlack;
 
-    out.Room(RowSlack);
-    out << "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n";
+    char *p = out.Room(RowSlack);
+    out.Done(Put(p, "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n"));
     TRank rank;
     ranking.ForEach([&](const TRankedRow &row) {
-        out.Room(2 * row.Number.size() + middles.Size(row.ReadingId) + files[row.File].size() + RowSlack);
+        char *p = out.Room(room + 2 * row.Number.size());
         rank.Next();
-        out << rank.Digits() << ',';
+        p = Put(p, rank.Digits());
+        p = Put(p, ',');
         if (row.PlainDigits || IsPlainAsciiWithout(row.Number, ',', '"'))
-            out << row.Number; // digits nearly always
+            p = Put(p, row.Number); // digits nearly always
         else
-            out << CsvField(row.Number);
-        out << ',' << TCountText(row.Count).View();
-        middles.Write(out, row.ReadingId);
-        out << std::string_view(files[row.File]) << row.Line << '\n';
+            p = Put(p, CsvField(row.Number));
+        p = Put(p, ',');
+        p = PutDecimal(p, row.Count);
+        p = middles.Put(p, row.ReadingId);
+        p = files.Put(p, row.File);
+        p = PutDecimal(p, row.Line);
+        out.Done(Put(p, '\n'));
     });
 }
 
@@ -469,22 +519,29 @@ void WriteJson(const IRanking &ranking, const TReadingCache &cache, const std::v
         parts.Tail += JsonNumber("index", view.Index) + JsonText("message", view.Message) + ",\"file\":";
         return parts;
     });
-    std::vector<std::string> files;
-    for (const std::string &name : names)
-        files.push_back(JsonString(name) + ",\"line\":");
+    const TNames files(names, [](const std::string &name) { return JsonString(name) + ",\"line\":"; });
+    const std::size_t room = middles.Longest() + files.Longest() + RowSlack;
 
     TRank rank;
     ranking.ForEach([&](const TRankedRow &row) {
-        out.Room(6 * row.Number.size() + middles.Size(row.ReadingId) + files[row.File].size() + RowSlack);
+        char *p = out.Room(room + 6 * row.Number.size());
         rank.Next();
-        out << "{\"rank\":" << rank.Digits() << ",\"number\":";
-        if (row.PlainDigits || IsPlainAsciiWithout(row.Number, '"', '\\'))
-            out << '"' << row.Number << '"';
-        else
-            out << JsonString(row.Number);
-        out << ",\"count\":" << TCountText(row.Count).View();
-        middles.Write(out, row.ReadingId);
-        out << std::string_view(files[row.File]) << row.Line << "}\n";
+        p = Put(p, "{\"rank\":");
+        p = Put(p, rank.Digits());
+        p = Put(p, ",\"number\":");
+        if (row.PlainDigits || IsPlainAsciiWithout(row.Number, '"', '\\')) {
+            p = Put(p, '"');
+            p = Put(p, row.Number);
+            p = Put(p, '"');
+        } else {
+            p = Put(p, JsonString(row.Number));
+        }
+        p = Put(p, ",\"count\":");
+        p = PutDecimal(p, row.Count);
+        p = middles.Put(p, row.ReadingId);
+        p = files.Put(p, row.File);
+        p = PutDecimal(p, row.Line);
+        out.Done(Put(p, "}\n"));
     });
 }
 

@@ -35,6 +35,12 @@ std::uint64_t Mix(std::uint64_t x)
     return x;
 }
 
+/// A key's partition in the top bits and its slot in a partition's table in the bits after.
+std::uint64_t KeyHash(std::uint64_t key)
+{
+    return key * 0x9E3779B97F4A7C15u;
+}
+
 /// Room for bytes, on large pages when asked: a pass through memory in order runs at half the
 /// speed on small pages, and a scatter to thousands of places at once slower still.
 void *Allocate(std::size_t bytes, bool large)
@@ -95,6 +101,8 @@ template <typename T> void TFullRanking::TChunks<T>::Grow()
     // The first chunk takes small pages, so that a short list costs little.
     const bool large = !FChunks.empty();
     FChunks.emplace_back(static_cast<T *>(Allocate(sizeof(T) << Bits, large)));
+    FTail = FChunks.back().get();
+    FTailEnd = FTail + Mask + 1;
 }
 
 /// Room for collapsing a group: its words by partition, and one partition's table.
@@ -118,8 +126,10 @@ TFullRanking::TFullRanking(std::uint64_t collapseAt, std::uint64_t countAside) :
 {
     if (collapseAt == 0 || collapseAt > MaxPlaces) throw std::invalid_argument("TFullRanking: collapseAt");
     if (countAside < 2 || countAside > CountMask) throw std::invalid_argument("TFullRanking: countAside");
-    for (TGroup &group : FGroups)
+    for (TGroup &group : FGroups) {
         group.CollapseAt = collapseAt;
+        group.Parts.assign(std::size_t{1} << MostPartitionBits, 0);
+    }
     GrowTextSlots();
 }
 
@@ -190,37 +200,59 @@ std::uint64_t TFullRanking::Size() const noexcept
 void TFullRanking::Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
                        std::size_t file)
 {
-    TGroup &store = FGroups[static_cast<std::size_t>(group)];
     std::uint64_t key;
-    if (ElevenDigitKey(number, key) && key % 10000 == readingId) {
-        FAnyNumber = true;
-    } else {
-        bool added;
-        const std::uint64_t index = TextIndex(number, readingId, added);
-        if (!added) {
-            ++FTexts[index].Count;
-            return;
-        }
-        key = TextKeys + index;
+    if (ElevenDigitKey(number, key) && key % 10000 == readingId)
+        AddNumber(number, key, group, line, file);
+    else
+        AddText(number, readingId, group, line, file);
+}
+
+void TFullRanking::AddNumber(std::string_view, std::uint64_t key, TRankGroup group, std::uint64_t line,
+                             std::size_t file)
+{
+    FAnyNumber = true;
+    FIds[key % 10000] = true;
+    AddKey(FGroups[static_cast<std::size_t>(group)], key, line, file);
+}
+
+__attribute__((noinline)) void TFullRanking::AddText(std::string_view number, std::uint16_t readingId, TRankGroup group,
+                                                     std::uint64_t line, std::size_t file)
+{
+    bool added;
+    const std::uint64_t index = TextIndex(number, readingId, added);
+    if (!added) {
+        ++FTexts[index].Count;
+        return;
     }
     FIds[readingId] = true;
-    if (store.Words.Size() == store.CollapseAt) {
-        TScratch scratch;
-        Collapse(store, scratch);
-        Compact(store);
-        if (store.Words.Size() == MaxPlaces) throw std::length_error("too many distinct candidates");
-        // Until the group has doubled: however few repeats there are, collapsing stays linear.
-        store.CollapseAt = std::min(MaxPlaces, std::max(store.CollapseAt, 2 * store.Words.Size()));
+    AddKey(FGroups[static_cast<std::size_t>(group)], TextKeys + index, line, file);
+}
+
+inline void TFullRanking::AddKey(TGroup &group, std::uint64_t key, std::uint64_t line, std::size_t file)
+{
+    if (group.Words.Size() == group.CollapseAt) CollapseEarly(group);
+    if (group.File != file) {
+        group.FileStarts.emplace_back(group.Words.Size(), file);
+        group.File = file;
     }
-    const std::uint64_t place = store.Words.Size();
-    if (store.FileStarts.empty() || store.FileStarts.back().second != file) store.FileStarts.emplace_back(place, file);
-    store.Words.Push(key << CountBits | 1);
-    if (line >= LongLine) {
-        store.LongLines.push_back(line);
-        store.Lines.Push(LongLine);
+    group.Words.Push(key << CountBits | 1);
+    if (line < LongLine) {
+        group.Lines.Push(static_cast<std::uint32_t>(line));
     } else {
-        store.Lines.Push(static_cast<std::uint32_t>(line));
+        group.LongLines.push_back(line);
+        group.Lines.Push(LongLine);
     }
+    ++group.Parts[KeyHash(key) >> (64 - MostPartitionBits)];
+}
+
+__attribute__((noinline)) void TFullRanking::CollapseEarly(TGroup &group)
+{
+    TScratch scratch;
+    Collapse(group, scratch);
+    Compact(group);
+    if (group.Words.Size() == MaxPlaces) throw std::length_error("too many distinct candidates");
+    // Until the group has doubled: however few repeats there are, collapsing stays linear.
+    group.CollapseAt = std::min(MaxPlaces, std::max(group.CollapseAt, 2 * group.Words.Size()));
 }
 
 void TFullRanking::Count(TGroup &group, std::uint64_t place, std::uint64_t more)
@@ -245,16 +277,13 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
     unsigned bits = 0;
     while (bits < MostPartitionBits && (size >> bits) > (std::uint64_t{1} << PartitionWordBits))
         ++bits;
-    const auto partOf = [bits](std::uint64_t key) { return bits == 0 ? 0 : Mix(key) >> (64 - bits); };
+    const auto partOf = [bits](std::uint64_t key) { return bits == 0 ? 0 : KeyHash(key) >> (64 - bits); };
 
-    // Where each partition starts, from how many words (that are not repeats) fall in each.
+    // Where each partition starts, from how many words (that are not repeats) fall in each: the
+    // finest partitions taken together.
     std::vector<std::uint64_t> next((std::size_t{1} << bits) + 1, 0);
-    for (std::uint64_t i = 0; i < size;) {
-        const auto [run, count] = group.Words.Run(i, size);
-        for (std::uint64_t k = 0; k < count; ++k)
-            if (run[k] & CountMask) ++next[partOf(run[k] >> CountBits) + 1];
-        i += count;
-    }
+    for (std::size_t fine = 0; fine < group.Parts.size(); ++fine)
+        next[(fine >> (MostPartitionBits - bits)) + 1] += group.Parts[fine];
     for (std::size_t p = 1; p < next.size(); ++p)
         next[p] += next[p - 1];
     const std::uint64_t moved = next.back();
@@ -285,7 +314,7 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
         for (std::uint64_t j = first; j < last; ++j) {
             const std::uint64_t key = words[j] >> CountBits;
             // The bits after those that chose the partition.
-            for (std::uint64_t slot = (Mix(key) << bits) >> (64 - tableBits);; slot = (slot + 1) & mask) {
+            for (std::uint64_t slot = (KeyHash(key) << bits) >> (64 - tableBits);; slot = (slot + 1) & mask) {
                 const std::uint32_t held = table[slot];
                 if (held == 0) {
                     table[slot] = static_cast<std::uint32_t>(j - first + 1);
@@ -297,6 +326,7 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
                     Count(group, earlier & CountMask, CountAt(group, place));
                     if ((group.Words[place] & CountMask) == FCountAside) group.LargeCounts.erase(place);
                     group.Words[place] &= ~CountMask;
+                    --group.Parts[KeyHash(key) >> (64 - MostPartitionBits)];
                     ++repeats;
                     break;
                 }
@@ -379,7 +409,7 @@ TRowsSummary TFullRanking::Summary(const std::function<void(std::string_view)> &
 {
     TRowsSummary summary;
     summary.Rows = Size();
-    summary.Ids = FIds;
+    summary.Ids.assign(FIds.begin(), FIds.end());
     summary.LongestDigits = FAnyNumber ? 11 : 0;
     if (summary.Rows > 0) summary.MostCount = 1;
     for (const TGroup &group : FGroups)

@@ -41,6 +41,13 @@ public:
     virtual ~IRanking() = default;
     virtual void Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
                      std::size_t file) = 0;
+    /// Adds a number that TReadingCache reads by its last four digits, with key from
+    /// ElevenDigitKey: its reading id is key % 10000. Spares reading its digits twice.
+    virtual void AddNumber(std::string_view number, std::uint64_t key, TRankGroup group, std::uint64_t line,
+                           std::size_t file)
+    {
+        Add(number, static_cast<std::uint16_t>(key % 10000), group, line, file);
+    }
     /// No more candidates: call before ForEach.
     virtual void Finish() = 0;
     virtual void ForEach(const std::function<void(const TRankedRow &)> &row) const = 0;
@@ -76,6 +83,8 @@ public:
 
     void Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
              std::size_t file) override;
+    void AddNumber(std::string_view number, std::uint64_t key, TRankGroup group, std::uint64_t line,
+                   std::size_t file) override;
     void Finish() override;
     void ForEach(const std::function<void(const TRankedRow &)> &row) const override;
     TRowsSummary Summary(const std::function<void(std::string_view)> &number) const override;
@@ -95,14 +104,20 @@ private:
         const T &operator[](std::uint64_t i) const noexcept { return FChunks[i >> Bits].get()[i & Mask]; }
         void Push(T value)
         {
-            if ((FSize & Mask) == 0 && (FSize >> Bits) == FChunks.size()) Grow();
-            (*this)[FSize++] = value;
+            if (FTail == FTailEnd) Grow();
+            *FTail++ = value;
+            ++FSize;
         }
         /// Keeps the first size items and lets the chunks past them go.
         void Truncate(std::uint64_t size)
         {
             FSize = size;
             FChunks.resize((size + Mask) >> Bits);
+            FTail = FTailEnd = nullptr;
+            if ((size & Mask) != 0) {
+                FTail = &(*this)[size];
+                FTailEnd = FChunks.back().get() + Mask + 1;
+            }
         }
         /// The items from first up to the end of first's chunk, or to last if that comes sooner.
         std::pair<T *, std::uint64_t> Run(std::uint64_t first, std::uint64_t last) noexcept
@@ -121,6 +136,7 @@ private:
         void Grow();
         std::vector<std::unique_ptr<T, TFree>> FChunks;
         std::uint64_t FSize = 0;
+        T *FTail = nullptr, *FTailEnd = nullptr; // where the next item goes, and the end of its chunk
     };
 
     struct TGroup {
@@ -135,6 +151,9 @@ private:
         std::uint64_t Distinct = 0;  // words before Collapsed that are not repeats
         std::uint64_t CollapseAt = 0;
         std::uint64_t MostCount = 0;
+        std::size_t File = -1; // the input of the last word
+        // How many words that are not repeats fall in each of the finest partitions.
+        std::vector<std::uint32_t> Parts;
     };
     /// A text that is not a key of its own; its bytes are in FTextBytes.
     struct TText {
@@ -148,6 +167,10 @@ private:
     /// The index of the text, added if it is new.
     std::uint64_t TextIndex(std::string_view text, std::uint16_t readingId, bool &added);
     void GrowTextSlots();
+    void AddKey(TGroup &group, std::uint64_t key, std::uint64_t line, std::size_t file);
+    void AddText(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
+                 std::size_t file);
+    void CollapseEarly(TGroup &group);
     struct TScratch;
     void Collapse(TGroup &group, TScratch &scratch);
     void Compact(TGroup &group);
@@ -165,7 +188,7 @@ private:
     std::uint64_t FTextMask = 0;
     std::string FTextBytes;
     std::vector<TText> FTexts;
-    std::vector<bool> FIds = std::vector<bool>(TReadingCache::IdCount);
+    std::array<bool, TReadingCache::IdCount> FIds{}; // the reading ids given
     bool FAnyNumber = false;
     std::uint64_t FCountAside;
     bool FFinished = false;

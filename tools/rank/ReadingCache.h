@@ -88,16 +88,24 @@ public:
 
     TReadingCache();
 
-    /// Reads the typed text (code page 936 bytes, as the window hands them over).
-    std::uint16_t Read(std::string_view typed)
+    static constexpr std::uint64_t NoKey = ~std::uint64_t{0};
+
+    /// Reads the typed text (code page 936 bytes, as the window hands them over). When it is read
+    /// by its last four digits, key gets the value from ElevenDigitKey, else NoKey.
+    std::uint16_t Read(std::string_view typed, std::uint64_t &key)
     {
-        std::uint64_t key;
         if (ElevenDigitKey(typed, key) && key != FFavouredKeys[0] && key != FFavouredKeys[1]) {
             const auto id = static_cast<std::uint16_t>(key % 10000);
             if (FGroups[id] == Unread) Remember(id, typed, id);
             return id;
         }
+        key = NoKey;
         return ReadOther(typed);
+    }
+    std::uint16_t Read(std::string_view typed)
+    {
+        std::uint64_t key;
+        return Read(typed, key);
     }
 
     /// The group of an id that Read returned.
