@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -28,14 +30,26 @@ std::string Slurp(const std::string &path)
     return text.str();
 }
 
+/// A temporary file of this test's own: ctest may run the tests side by side, each in its own
+/// process.
+std::string TempFile(const std::string &what)
+{
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "rank_" + test->test_suite_name() + "_" + test->name() + "_" +
+           std::to_string(getpid()) + "_" + what;
+}
+
 /// Runs the tool with arguments (already quoted for the shell) and optional standard input.
 TRun RunTool(const std::string &args, const std::string &stdinFile = "/dev/null")
 {
-    const std::string out = testing::TempDir() + "rank_out", err = testing::TempDir() + "rank_err";
+    const std::string out = TempFile("out"), err = TempFile("err");
     const std::string command = "'" + Tool + "' " + args + " <'" + stdinFile + "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status)) << command;
-    return TRun{WEXITSTATUS(status), Slurp(out), Slurp(err)};
+    TRun run{WEXITSTATUS(status), Slurp(out), Slurp(err)};
+    std::remove(out.c_str());
+    std::remove(err.c_str());
+    return run;
 }
 
 std::string Fixture(const char *name)
@@ -115,11 +129,12 @@ TEST(RankTool, HelpAndVersion)
 
 TEST(RankTool, ABrokenOutputIsAnError)
 {
-    const std::string err = testing::TempDir() + "rank_full_err";
+    const std::string err = TempFile("full_err");
     const int status = std::system(("'" + Tool + "' " + Fixture("shop_a.txt") + " >/dev/full 2>'" + err + "'").c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(Slurp(err).find("cannot write the list: No space left on device"), std::string::npos) << Slurp(err);
+    std::remove(err.c_str());
 }
 
 } // namespace
