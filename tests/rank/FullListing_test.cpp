@@ -1,0 +1,296 @@
+// The whole listing of the command, in each format, against a plain ranking written out the
+// plain way: a map from each text to its first place and count, a stable sort by group, and rows
+// put together field by field.
+#include "tools/rank/CandidateReader.h"
+#include "tools/rank/RankCommand.h"
+#include "tools/rank/Utf8Text.h"
+
+#include "platform/classlib/AnsiString.h"
+#include "reading/ReadNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TPlainRow {
+    std::string Number;
+    std::uint16_t Id;
+    std::uint64_t Count;
+    std::size_t File;
+    std::uint64_t Line;
+};
+
+/// Every candidate of the inputs, read and counted the plain way.
+class TPlainRanking final : public ICandidateSink {
+public:
+    std::vector<TPlainRow> Rows(const std::vector<std::string> &texts)
+    {
+        for (FFile = 0; FFile < texts.size(); ++FFile) {
+            TCandidateReader reader(*this);
+            reader.Feed(texts[FFile]);
+            reader.Finish();
+        }
+        std::stable_sort(FRows.begin(), FRows.end(), [&](const TPlainRow &a, const TPlainRow &b) {
+            return FCache.Group(a.Id) < FCache.Group(b.Id);
+        });
+        return FRows;
+    }
+    TReadingCache FCache;
+
+private:
+    void Candidate(const TCandidate &candidate) override
+    {
+        const std::string text = std::string(candidate.Text) + (candidate.Cut ? "…" : "");
+        const auto [found, added] = FFirst.try_emplace(text, FRows.size());
+        if (!added) {
+            ++FRows[found->second].Count;
+            return;
+        }
+        const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(text)));
+        FRows.push_back(TPlainRow{text, id, 1, FFile, candidate.Line});
+    }
+    void NotUtf8(const TNotUtf8 &) override {}
+
+    std::size_t FFile = 0;
+    std::map<std::string, std::size_t> FFirst;
+    std::vector<TPlainRow> FRows;
+};
+
+std::string FourDigits(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d", n);
+    return text;
+}
+
+std::string Kind(const TReadingView &view)
+{
+    return view.Favoured ? "favoured" : view.Message.empty() ? "reading" : "message";
+}
+
+std::string Shown(const std::string &number)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        const auto u = static_cast<unsigned char>(number[i]);
+        char escape[8];
+        if (u < 0x20 || u == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", u);
+            shown += escape;
+        } else if (u == 0xC2 && i + 1 < number.size() && static_cast<unsigned char>(number[i + 1]) < 0xA0) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(number[++i]));
+            shown += escape;
+        } else {
+            shown += number[i];
+        }
+    }
+    return shown;
+}
+
+std::string PlainTable(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
+{
+    const std::vector<std::string> headers = {"名次", "号码", "次数", "吉凶", "星级", "诗句或提示", "算法", "行"};
+    std::vector<std::vector<std::string>> cells;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const TReadingView &view = cache.View(rows[r].Id);
+        cells.push_back({std::to_string(r + 1), Shown(rows[r].Number), std::to_string(rows[r].Count), view.Nature,
+                         view.Stars, view.Message.empty() ? view.Verse1 + " " + view.Verse2 : view.Message,
+                         view.LastFour < 0 ? "" : FourDigits(view.LastFour) + " ÷ 80 余 " + std::to_string(view.Index),
+                         (names.size() > 1 ? names[rows[r].File] + ":" : "") + std::to_string(rows[r].Line)});
+    }
+    std::vector<std::size_t> widths;
+    for (std::size_t c = 0; c < headers.size(); ++c) {
+        widths.push_back(DisplayWidth(headers[c]));
+        for (const std::vector<std::string> &row : cells)
+            if (c + 1 < headers.size()) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+    }
+    // Rank and count to the right, the line as it is, the rest to the left.
+    const auto line = [&](const std::vector<std::string> &row) {
+        std::string text;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::string pad(widths[c] - std::min(widths[c], DisplayWidth(row[c])), ' ');
+            if (c > 0) text += "  ";
+            text += c == 0 || c == 2 ? pad + row[c] : c + 1 == row.size() ? row[c] : row[c] + pad;
+        }
+        return text + "\n";
+    };
+    std::string table = line(headers);
+    for (const std::vector<std::string> &row : cells)
+        table += line(row);
+    return table;
+}
+
+std::string CsvField(const std::string &text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string field = "\"";
+    for (char c : text)
+        field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return field + "\"";
+}
+
+std::string PlainCsv(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
+{
+    std::string csv = "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const TReadingView &view = cache.View(rows[r].Id);
+        const std::vector<std::string> fields = {std::to_string(r + 1),
+                                                 CsvField(rows[r].Number),
+                                                 std::to_string(rows[r].Count),
+                                                 Kind(view),
+                                                 CsvField(view.Nature),
+                                                 view.StarCount > 0 ? std::to_string(view.StarCount) : "",
+                                                 CsvField(view.Verse1),
+                                                 CsvField(view.Verse2),
+                                                 view.LastFour < 0 ? "" : FourDigits(view.LastFour),
+                                                 view.LastFour < 0 ? "" : std::to_string(view.Index),
+                                                 CsvField(view.Message),
+                                                 CsvField(names[rows[r].File]),
+                                                 std::to_string(rows[r].Line)};
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            csv += (f > 0 ? "," : "") + fields[f];
+        csv += "\n";
+    }
+    return csv;
+}
+
+std::string JsonString(const std::string &text)
+{
+    std::string json = "\"";
+    for (char c : text) {
+        char escape[8];
+        if (c == '"' || c == '\\') {
+            json += std::string("\\") + c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
+            json += escape;
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+std::string PlainJson(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
+{
+    const auto text = [](const std::string &t) { return t.empty() ? std::string("null") : JsonString(t); };
+    const auto number = [](int n) { return n < 0 ? std::string("null") : std::to_string(n); };
+    std::string json;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const TReadingView &view = cache.View(rows[r].Id);
+        json += "{\"rank\":" + std::to_string(r + 1) + ",\"number\":" + JsonString(rows[r].Number) +
+                ",\"count\":" + std::to_string(rows[r].Count) + ",\"kind\":\"" + Kind(view) +
+                "\",\"nature\":" + text(view.Nature) +
+                ",\"stars\":" + number(view.StarCount > 0 ? view.StarCount : -1) + ",\"verse1\":" + text(view.Verse1) +
+                ",\"verse2\":" + text(view.Verse2) +
+                ",\"last_four\":" + text(view.LastFour < 0 ? "" : FourDigits(view.LastFour)) +
+                ",\"index\":" + number(view.Index) + ",\"message\":" + text(view.Message) +
+                ",\"file\":" + JsonString(names[rows[r].File]) + ",\"line\":" + std::to_string(rows[r].Line) + "}\n";
+    }
+    return json;
+}
+
+/// A list as shops hand them out: few numbers given again and again, many of one reading, every
+/// message, and the odd text.
+std::string MakeList(std::mt19937 &random, int lines)
+{
+    std::vector<std::string> pool;
+    for (int i = 0; i < 400; ++i) {
+        // Few last-four values, so that many numbers share a reading and tie within a group.
+        const std::uint32_t prefix = random() % 100000, lastFour = random() % 40 * 37;
+        char number[32];
+        std::snprintf(number, sizeof number, "1%u%05u%04u", 3 + static_cast<unsigned>(random() % 7), prefix, lastFour);
+        pool.push_back(number);
+    }
+    const std::vector<std::string> odd = {std::string(FavouredNumbers[0]),
+                                          std::string(FavouredNumbers[1]),
+                                          "1380000567",
+                                          "138000056789",
+                                          "13800000080",
+                                          "1380000567x",
+                                          "１３８００００５６７８",
+                                          "138\x01"
+                                          "0000567",
+                                          std::string(70, '9'),
+                                          "13 8000 05678",
+                                          "138-0000-5679"};
+    std::string list;
+    for (int i = 0; i < lines; ++i) {
+        const unsigned roll = random() % 100;
+        if (roll < 8)
+            list += odd[random() % odd.size()];
+        else if (roll < 12)
+            list += pool[random() % pool.size()] + ", " + pool[random() % pool.size()];
+        else
+            list += pool[random() % (roll < 60 ? 40 : pool.size())];
+        list += random() % 10 == 0 ? "\r\n" : "\n";
+    }
+    return list;
+}
+
+std::string TempFile(const std::string &name)
+{
+    return testing::TempDir() + "rank_full_listing_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string RunOn(const std::vector<std::string> &files, TOutputFormat format)
+{
+    TRankOptions options;
+    options.Format = format;
+    options.Files = files;
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    EXPECT_EQ(RunRank(options, stdin, out, err), RankOk);
+    std::string text;
+    std::rewind(out);
+    char buffer[1 << 16];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, n);
+    std::fclose(out);
+    std::fclose(err);
+    return text;
+}
+
+TEST(FullListing, EqualsAPlainRankingInEveryFormat)
+{
+    std::mt19937 random(5);
+    const std::vector<std::string> lists = {MakeList(random, 3000), MakeList(random, 2000)};
+    const std::vector<std::string> files = {TempFile("a.txt"), TempFile("b, \"c\".txt")};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        std::ofstream(files[i], std::ios::binary) << lists[i];
+
+    TPlainRanking plain;
+    const std::vector<TPlainRow> rows = plain.Rows(lists);
+    ASSERT_GT(rows.size(), 300u);
+    ASSERT_LT(rows.size(), 1000u) << "many repeats";
+    EXPECT_EQ(RunOn(files, TOutputFormat::Table), PlainTable(rows, plain.FCache, files));
+    EXPECT_EQ(RunOn(files, TOutputFormat::Csv), PlainCsv(rows, plain.FCache, files));
+    EXPECT_EQ(RunOn(files, TOutputFormat::Json), PlainJson(rows, plain.FCache, files));
+    // With one input the table leaves out its name; with plain numbers alone they set the width.
+    TPlainRanking one;
+    EXPECT_EQ(RunOn({files[0]}, TOutputFormat::Table), PlainTable(one.Rows({lists[0]}), one.FCache, {files[0]}));
+    std::string numbers;
+    for (std::size_t at = 0; (at = lists[0].find('\n', at)) != std::string::npos; ++at) {
+        const std::string number = at >= 11 ? lists[0].substr(at - 11, 11) : "";
+        if (number.starts_with('1') && number.find_first_not_of("0123456789") == std::string::npos &&
+            number != FavouredNumbers[0] && number != FavouredNumbers[1])
+            numbers += number + "\n";
+    }
+    std::ofstream(files[0], std::ios::binary | std::ios::trunc) << numbers;
+    TPlainRanking plainNumbers;
+    EXPECT_EQ(RunOn({files[0]}, TOutputFormat::Table),
+              PlainTable(plainNumbers.Rows({numbers}), plainNumbers.FCache, {files[0]}));
+    for (const std::string &file : files)
+        std::remove(file.c_str());
+}
+
+} // namespace
