@@ -276,6 +276,27 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
     }
 }
 
+// A number kept as its key is written back digit for digit, every digit in every place.
+TEST(FullRanking, NumbersComeBackDigitForDigit)
+{
+    std::vector<std::string> numbers = {"10000000000", "19999999999", "10000000001", "10000010000",
+                                        "10099999999", "19900000000", "10909090909", "11234567890"};
+    std::mt19937_64 random(13);
+    for (int i = 0; i < 2000; ++i) {
+        std::string number = "1";
+        for (int d = 0; d < 10; ++d)
+            number += static_cast<char>('0' + random() % (i % 3 == 0 ? 2 : 10) * (i % 3 == 0 ? 9 : 1));
+        numbers.push_back(number);
+    }
+    TFullRanking ranking;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        ranking.Add(numbers[i], static_cast<std::uint16_t>(std::stoi(numbers[i].substr(7))), TRankGroup::Ji1, i + 1, 0);
+    std::vector<std::string> expected;
+    for (const std::string &number : numbers)
+        if (std::find(expected.begin(), expected.end(), number) == expected.end()) expected.push_back(number);
+    EXPECT_EQ(Numbers(ranking), expected);
+}
+
 // Past a few thousand words a group is split by a hash into partitions. Keys that share most of
 // their bits, or that are all one, must still be told apart and counted.
 TEST(FullRanking, SortsLargeGroupsByEveryDigitOfTheKey)

@@ -59,19 +59,32 @@ void *Allocate(std::size_t bytes, bool large)
     return p;
 }
 
-/// The ten digits of a number's key, as two halves worked out side by side.
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+/// The ten digits of a number's key: the first two from a table, the other eight at once, in the
+/// eight bytes of one word.
 void KeyDigits(std::uint64_t key, char *to)
 {
-    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                    "8081828384858687888990919293949596979899";
-    const auto high = static_cast<std::uint32_t>(key / 100000), low = static_cast<std::uint32_t>(key % 100000);
-    to[0] = static_cast<char>('0' + high / 10000);
-    to[5] = static_cast<char>('0' + low / 10000);
-    std::memcpy(to + 1, Pairs + 2 * (high / 100 % 100), 2);
-    std::memcpy(to + 6, Pairs + 2 * (low / 100 % 100), 2);
-    std::memcpy(to + 3, Pairs + 2 * (high % 100), 2);
-    std::memcpy(to + 8, Pairs + 2 * (low % 100), 2);
+    std::memcpy(to, DigitPairs + 2 * (key / 100000000), 2);
+    const std::uint64_t eight = key % 100000000;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Two lanes of 32 bits hold four digits each, split into lanes of 16 bits of two digits,
+    // then of 8 bits of one. Each split divides every lane at once, by a multiplication that is
+    // exact for the lane's range (x * 10486 >> 20 is x / 100 below 10^4, x * 103 >> 10 is x / 10
+    // below 100), and the products stay within their lanes.
+    const std::uint64_t fours = eight / 10000 | (eight % 10000) << 32;
+    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007Fu;
+    const std::uint64_t twos = (fours - 100 * hundreds) << 16 | hundreds;
+    const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000Fu;
+    const std::uint64_t ones = ((twos - 10 * tens) << 8 | tens) + 0x3030303030303030u;
+    std::memcpy(to + 2, &ones, 8);
+#else
+    std::uint64_t rest = eight;
+    for (int i = 9; i >= 2; --i, rest /= 10)
+        to[i] = static_cast<char>('0' + rest % 10);
+#endif
 }
 
 } // namespace
@@ -109,7 +122,7 @@ template <typename T> void TFullRanking::TChunks<T>::Grow()
 struct TFullRanking::TScratch {
     std::unique_ptr<std::uint64_t, void (*)(void *)> Words{nullptr, std::free};
     std::uint64_t Room = 0;
-    std::vector<std::uint32_t> Table;
+    std::vector<std::uint32_t> Table, Runs;
 
     std::uint64_t *Reserve(std::uint64_t size)
     {
@@ -300,7 +313,11 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
         i += count;
     }
 
-    // Repeats within each partition, by a table of the partition's first occurrences.
+    // Repeats within each partition, by a table of the partition's first occurrences. A repeat
+    // leaves a count of 0 at its place; a repeat came after its key's first word, so it is still
+    // as it was added, with a count of 1. Those are added up per first word, and only after the
+    // pass over the partition are they added to the words themselves: each is an access to
+    // anywhere in the group, and independent of the others, memory can fetch many at once.
     std::uint64_t repeats = 0;
     for (std::uint64_t first = 0, p = 0; first < moved; first = next[p++]) {
         const std::uint64_t last = next[p], length = last - first;
@@ -310,7 +327,10 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
             ++tableBits;
         const std::uint64_t mask = (std::uint64_t{1} << tableBits) - 1;
         scratch.Table.assign(mask + 1, 0);
+        scratch.Runs.assign(length, 0);
         std::uint32_t *const table = scratch.Table.data();
+        std::uint32_t *const runs = scratch.Runs.data();
+        bool any = false;
         for (std::uint64_t j = first; j < last; ++j) {
             const std::uint64_t key = words[j] >> CountBits;
             // The bits after those that chose the partition.
@@ -320,17 +340,21 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
                     table[slot] = static_cast<std::uint32_t>(j - first + 1);
                     break;
                 }
-                const std::uint64_t earlier = words[first + held - 1];
-                if (earlier >> CountBits == key) {
-                    const std::uint64_t place = words[j] & CountMask;
-                    Count(group, earlier & CountMask, CountAt(group, place));
-                    if ((group.Words[place] & CountMask) == FCountAside) group.LargeCounts.erase(place);
-                    group.Words[place] &= ~CountMask;
-                    --group.Parts[KeyHash(key) >> (64 - MostPartitionBits)];
-                    ++repeats;
+                if (words[first + held - 1] >> CountBits == key) {
+                    ++runs[held - 1];
+                    group.Words[words[j] & CountMask] = key << CountBits;
+                    any = true;
                     break;
                 }
             }
+        }
+        if (!any) continue;
+        for (std::uint64_t k = 0; k < length; ++k) {
+            if (runs[k] == 0) continue;
+            const std::uint64_t word = words[first + k];
+            Count(group, word & CountMask, runs[k]);
+            group.Parts[KeyHash(word >> CountBits) >> (64 - MostPartitionBits)] -= runs[k];
+            repeats += runs[k];
         }
     }
     group.Collapsed = size;
