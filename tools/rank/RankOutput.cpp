@@ -3,6 +3,7 @@
 // terminal gives each character.
 #include "RankOutput.h"
 
+#include "Decimal.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
@@ -74,34 +75,22 @@ inline char *PutSpaces(char *to, std::size_t n)
     return to + n;
 }
 
-constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
-
+/// A number in decimal. Below 10^8 (nearly every line and count) its digits are worked out at
+/// once and written as one word, whose bytes past the number land in the room asked for.
 inline char *PutDecimal(char *to, std::uint64_t n)
 {
-    // Nearly every count is 1, and nearly every line below 10^8: 32-bit arithmetic.
-    if (n < 10) return Put(to, static_cast<char>('0' + n));
-    if (n >= 100000000) return std::to_chars(to, to + 20, n).ptr;
-    auto v = static_cast<std::uint32_t>(n);
-    const std::size_t size = v < 100        ? 2
-                             : v < 1000     ? 3
-                             : v < 10000    ? 4
-                             : v < 100000   ? 5
-                             : v < 1000000  ? 6
-                             : v < 10000000 ? 7
-                                            : 8;
-    char *const end = to + size;
-    char *at = end;
-    for (; v >= 100; v /= 100) {
-        at -= 2;
-        std::memcpy(at, DigitPairs + 2 * (v % 100), 2);
+    if (n < 10) return Put(to, static_cast<char>('0' + n)); // nearly every count is 1
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n < 100000000) {
+        const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(n));
+        // The leading zeros are the low bytes that are '0'.
+        const auto zeros = static_cast<unsigned>(__builtin_ctzll(digits - 0x3030303030303030u)) / 8;
+        const std::uint64_t shown = digits >> (8 * zeros);
+        std::memcpy(to, &shown, 8);
+        return to + 8 - zeros;
     }
-    if (v >= 10)
-        std::memcpy(at - 2, DigitPairs + 2 * v, 2);
-    else
-        at[-1] = static_cast<char>('0' + v);
-    return end;
+#endif
+    return std::to_chars(to, to + 20, n).ptr;
 }
 
 std::size_t DecimalSize(std::uint64_t n)
@@ -221,10 +210,8 @@ public:
         const TPiece &piece = FPieces[FOf[id]];
         to = PutPadded(to, piece.Head);
         if (piece.Digits) {
-            to[0] = static_cast<char>('0' + id / 1000);
-            to[1] = static_cast<char>('0' + id / 100 % 10);
-            to[2] = static_cast<char>('0' + id / 10 % 10);
-            to[3] = static_cast<char>('0' + id % 10);
+            const std::uint64_t digits = EightDigits(id);
+            std::memcpy(to, reinterpret_cast<const char *>(&digits) + 4, 4);
             to += 4;
         }
         return PutPadded(to, piece.Tail);

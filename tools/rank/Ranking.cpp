@@ -2,6 +2,8 @@
 // best ones.
 #include "Ranking.h"
 
+#include "Decimal.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -63,28 +65,12 @@ constexpr char DigitPairs[] = "0001020304050607080910111213141516171819202122232
                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                               "8081828384858687888990919293949596979899";
 
-/// The ten digits of a number's key: the first two from a table, the other eight at once, in the
-/// eight bytes of one word.
+/// The ten digits of a number's key: the first two from a table, the other eight at once.
 void KeyDigits(std::uint64_t key, char *to)
 {
     std::memcpy(to, DigitPairs + 2 * (key / 100000000), 2);
-    const std::uint64_t eight = key % 100000000;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Two lanes of 32 bits hold four digits each, split into lanes of 16 bits of two digits,
-    // then of 8 bits of one. Each split divides every lane at once, by a multiplication that is
-    // exact for the lane's range (x * 10486 >> 20 is x / 100 below 10^4, x * 103 >> 10 is x / 10
-    // below 100), and the products stay within their lanes.
-    const std::uint64_t fours = eight / 10000 | (eight % 10000) << 32;
-    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007Fu;
-    const std::uint64_t twos = (fours - 100 * hundreds) << 16 | hundreds;
-    const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000Fu;
-    const std::uint64_t ones = ((twos - 10 * tens) << 8 | tens) + 0x3030303030303030u;
-    std::memcpy(to + 2, &ones, 8);
-#else
-    std::uint64_t rest = eight;
-    for (int i = 9; i >= 2; --i, rest /= 10)
-        to[i] = static_cast<char>('0' + rest % 10);
-#endif
+    const std::uint64_t eight = EightDigits(static_cast<std::uint32_t>(key % 100000000));
+    std::memcpy(to + 2, &eight, 8);
 }
 
 } // namespace
