@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -243,11 +244,13 @@ std::string TempFile(const std::string &name)
     return testing::TempDir() + "rank_full_listing_" + std::to_string(getpid()) + "_" + name;
 }
 
-std::string RunOn(const std::vector<std::string> &files, TOutputFormat format)
+std::string RunOn(const std::vector<std::string> &files, TOutputFormat format,
+                  std::optional<std::uint64_t> top = std::nullopt)
 {
     TRankOptions options;
     options.Format = format;
     options.Files = files;
+    options.Top = top;
     std::FILE *out = std::tmpfile(), *err = std::tmpfile();
     EXPECT_EQ(RunRank(options, stdin, out, err), RankOk);
     std::string text;
@@ -275,6 +278,13 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat)
     EXPECT_EQ(RunOn(files, TOutputFormat::Table), PlainTable(rows, plain.FCache, files));
     EXPECT_EQ(RunOn(files, TOutputFormat::Csv), PlainCsv(rows, plain.FCache, files));
     EXPECT_EQ(RunOn(files, TOutputFormat::Json), PlainJson(rows, plain.FCache, files));
+    // The best K alone, as the bounded ranking gives them.
+    for (const std::size_t k : {1u, 7u, 250u}) {
+        const std::vector<TPlainRow> best(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(k));
+        EXPECT_EQ(RunOn(files, TOutputFormat::Table, k), PlainTable(best, plain.FCache, files)) << k;
+        EXPECT_EQ(RunOn(files, TOutputFormat::Csv, k), PlainCsv(best, plain.FCache, files)) << k;
+        EXPECT_EQ(RunOn(files, TOutputFormat::Json, k), PlainJson(best, plain.FCache, files)) << k;
+    }
     // With one input the table leaves out its name; with plain numbers alone they set the width.
     TPlainRanking one;
     EXPECT_EQ(RunOn({files[0]}, TOutputFormat::Table), PlainTable(one.Rows({lists[0]}), one.FCache, {files[0]}));

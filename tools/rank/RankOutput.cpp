@@ -48,7 +48,8 @@ inline char *Put(char *to, const char *from, std::size_t n)
 /// up to 15 bytes past its end land in the room asked for and are written over next.
 inline char *PutPadded(char *to, std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size(); i += 16)
+    std::memcpy(to, text.data(), 16);
+    for (std::size_t i = 16; i < text.size(); i += 16)
         std::memcpy(to + i, text.data() + i, 16);
     return to + text.size();
 }
@@ -205,13 +206,18 @@ public:
 
     /// The most bytes a middle takes.
     std::size_t Longest() const { return FLongest; }
-    char *Put(char *to, std::uint16_t id) const
+    /// The middle of a row; a ByLastFour row has the four digits at the end of its number.
+    char *Put(char *to, const TRankedRow &row) const
     {
-        const TPiece &piece = FPieces[FOf[id]];
+        const TPiece &piece = FPieces[FOf[row.ReadingId]];
         to = PutPadded(to, piece.Head);
         if (piece.Digits) {
-            const std::uint64_t digits = EightDigits(id);
-            std::memcpy(to, reinterpret_cast<const char *>(&digits) + 4, 4);
+            if (row.ByLastFour) {
+                std::memcpy(to, row.Number.data() + 7, 4);
+            } else {
+                const std::uint64_t digits = EightDigits(row.ReadingId);
+                std::memcpy(to, reinterpret_cast<const char *>(&digits) + 4, 4);
+            }
             to += 4;
         }
         return PutPadded(to, piece.Tail);
@@ -314,7 +320,7 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
         widths[c] = DisplayWidth(Headers[c]);
     const TRowsSummary summary = ranking.Summary(
         [&](std::string_view number) { widths[Number] = std::max(widths[Number], NumberWidth(number)); });
-    widths[Number] = std::max(widths[Number], summary.LongestDigits);
+    if (summary.AnyByLastFour) widths[Number] = std::max<std::size_t>(widths[Number], 11);
     for (std::size_t id = 0; id < summary.Ids.size(); ++id) {
         if (!summary.Ids[id]) continue;
         const TOutcomeCells outcome = outcomeCells(static_cast<std::uint16_t>(id));
@@ -365,7 +371,7 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
         return parts;
     });
     // After a number of plain digits, and the count of 1: each the same on every row.
-    const std::string digitsTail(pad(Number, summary.LongestDigits) + Gap.size(), ' ');
+    const std::string digitsTail(pad(Number, 11) + Gap.size(), ' ');
     const std::string countOne = std::string(pad(Count, 1), ' ') + "1";
     const TNames files(names, [&](const std::string &name) { return names.size() > 1 ? name + ':' : std::string(); });
     const std::size_t room = tableWidth + middles.Longest() + files.Longest() + RowSlack;
@@ -377,7 +383,7 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
         rank.Next();
         p = Put(p, rank.Padded(widths[Rank]));
         p = Put(p, Gap);
-        if (row.PlainDigits && row.Number.size() == summary.LongestDigits) {
+        if (row.ByLastFour) {
             p = Put(p, row.Number);
             p = Put(p, digitsTail);
         } else {
@@ -397,7 +403,7 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
             p = PutSpaces(p, pad(Count, DecimalSize(row.Count)));
             p = PutDecimal(p, row.Count);
         }
-        p = middles.Put(p, row.ReadingId);
+        p = middles.Put(p, row);
         p = files.Put(p, row.File);
         p = PutDecimal(p, row.Line);
         out.Done(Put(p, '\n'));
@@ -445,13 +451,13 @@ void WriteCsv(const IRanking &ranking, const TReadingCache &cache, const std::ve
         rank.Next();
         p = Put(p, rank.Digits());
         p = Put(p, ',');
-        if (row.PlainDigits || IsPlainAsciiWithout(row.Number, ',', '"'))
+        if (row.ByLastFour || IsPlainAsciiWithout(row.Number, ',', '"'))
             p = Put(p, row.Number); // digits nearly always
         else
             p = Put(p, CsvField(row.Number));
         p = Put(p, ',');
         p = PutDecimal(p, row.Count);
-        p = middles.Put(p, row.ReadingId);
+        p = middles.Put(p, row);
         p = files.Put(p, row.File);
         p = PutDecimal(p, row.Line);
         out.Done(Put(p, '\n'));
@@ -516,7 +522,7 @@ void WriteJson(const IRanking &ranking, const TReadingCache &cache, const std::v
         p = Put(p, "{\"rank\":");
         p = Put(p, rank.Digits());
         p = Put(p, ",\"number\":");
-        if (row.PlainDigits || IsPlainAsciiWithout(row.Number, '"', '\\')) {
+        if (row.ByLastFour || IsPlainAsciiWithout(row.Number, '"', '\\')) {
             p = Put(p, '"');
             p = Put(p, row.Number);
             p = Put(p, '"');
@@ -525,7 +531,7 @@ void WriteJson(const IRanking &ranking, const TReadingCache &cache, const std::v
         }
         p = Put(p, ",\"count\":");
         p = PutDecimal(p, row.Count);
-        p = middles.Put(p, row.ReadingId);
+        p = middles.Put(p, row);
         p = files.Put(p, row.File);
         p = PutDecimal(p, row.Line);
         out.Done(Put(p, "}\n"));

@@ -82,8 +82,8 @@ TRowsSummary IRanking::Summary(const std::function<void(std::string_view)> &numb
         ++summary.Rows;
         summary.MostCount = std::max(summary.MostCount, row.Count);
         summary.Ids[row.ReadingId] = true;
-        if (row.PlainDigits)
-            summary.LongestDigits = std::max(summary.LongestDigits, row.Number.size());
+        if (row.ByLastFour)
+            summary.AnyByLastFour = true;
         else
             number(row.Number);
     });
@@ -388,29 +388,52 @@ void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) c
 {
     for (const TGroup &group : FGroups)
         if (group.Collapsed < group.Words.Size()) throw std::logic_error("TFullRanking::ForEach before Finish");
-    std::uint64_t rank = 0;
     char digits[11] = {'1'};
+    TRankedRow out{0, {}, 0, 0, 0, 0, false};
     for (const TGroup &group : FGroups) {
-        std::size_t start = 0, longLine = 0;
         const std::uint64_t size = group.Words.Size();
-        for (std::uint64_t place = 0; place < size; ++place) {
-            const std::uint32_t shortLine = group.Lines[place];
-            const std::uint64_t line = shortLine == LongLine ? group.LongLines[longLine++] : shortLine;
-            const std::uint64_t word = group.Words[place];
+        std::size_t start = 0, longLine = 0;
+        const auto nextStart = [&] {
+            return start + 1 < group.FileStarts.size() ? group.FileStarts[start + 1].first : size;
+        };
+        std::uint64_t fileEnd = nextStart();
+        // The words and the lines a chunk at a time: their chunks end at different places.
+        const std::uint64_t *words = nullptr, *wordsEnd = nullptr;
+        const std::uint32_t *lines = nullptr, *linesEnd = nullptr;
+        for (std::uint64_t place = 0; place < size; ++place, ++words, ++lines) {
+            if (words == wordsEnd) {
+                const auto [run, count] = group.Words.Run(place, size);
+                words = run;
+                wordsEnd = run + count;
+            }
+            if (lines == linesEnd) {
+                const auto [run, count] = group.Lines.Run(place, size);
+                lines = run;
+                linesEnd = run + count;
+            }
+            const std::uint64_t word = *words;
+            if (*lines == LongLine) ++longLine;
             if ((word & CountMask) == 0) continue;
-            while (start + 1 < group.FileStarts.size() && group.FileStarts[start + 1].first <= place)
+            for (; place >= fileEnd; fileEnd = nextStart())
                 ++start;
+            out.File = group.FileStarts[start].second;
+            out.Line = *lines == LongLine ? group.LongLines[longLine - 1] : *lines;
+            ++out.Rank;
             const std::uint64_t key = word >> CountBits;
-            const std::size_t file = group.FileStarts[start].second;
             if (key < TextKeys) {
                 KeyDigits(key, digits + 1);
-                row(TRankedRow{++rank, std::string_view(digits, 11), CountAt(group, place),
-                               static_cast<std::uint16_t>(key % 10000), file, line, true});
+                out.Number = std::string_view(digits, 11);
+                out.Count = (word & CountMask) == FCountAside ? group.LargeCounts.at(place) : word & CountMask;
+                out.ReadingId = static_cast<std::uint16_t>(key % 10000);
+                out.ByLastFour = true;
             } else {
                 const TText &text = FTexts[key - TextKeys];
-                row(TRankedRow{++rank, std::string_view(FTextBytes).substr(text.Start, text.Size), text.Count,
-                               text.ReadingId, file, line});
+                out.Number = std::string_view(FTextBytes).substr(text.Start, text.Size);
+                out.Count = text.Count;
+                out.ReadingId = text.ReadingId;
+                out.ByLastFour = false;
             }
+            row(out);
         }
     }
 }
@@ -420,7 +443,7 @@ TRowsSummary TFullRanking::Summary(const std::function<void(std::string_view)> &
     TRowsSummary summary;
     summary.Rows = Size();
     summary.Ids.assign(FIds.begin(), FIds.end());
-    summary.LongestDigits = FAnyNumber ? 11 : 0;
+    summary.AnyByLastFour = FAnyNumber;
     if (summary.Rows > 0) summary.MostCount = 1;
     for (const TGroup &group : FGroups)
         summary.MostCount = std::max(summary.MostCount, group.MostCount);

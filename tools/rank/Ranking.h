@@ -17,20 +17,21 @@
 
 /// One row of the ranked list.
 struct TRankedRow {
-    std::uint64_t Rank;       ///< place in the list, from 1
-    std::string_view Number;  ///< the candidate as read (UTF-8)
-    std::uint64_t Count;      ///< how often it was given
-    std::uint16_t ReadingId;  ///< see TReadingCache
-    std::size_t File;         ///< input of its first occurrence, from 0
-    std::uint64_t Line;       ///< line of its first occurrence
-    bool PlainDigits = false; ///< Number is known to be ASCII digits only
+    std::uint64_t Rank;      ///< place in the list, from 1
+    std::string_view Number; ///< the candidate as read (UTF-8)
+    std::uint64_t Count;     ///< how often it was given
+    std::uint16_t ReadingId; ///< see TReadingCache
+    std::size_t File;        ///< input of its first occurrence, from 0
+    std::uint64_t Line;      ///< line of its first occurrence
+    /// Number is known to be 11 ASCII digits read by their last four, whose value is ReadingId
+    bool ByLastFour = false;
 };
 
 /// What laying out a table needs to know of all the rows before it writes the first.
 struct TRowsSummary {
     std::uint64_t Rows = 0;
     std::uint64_t MostCount = 0;
-    std::size_t LongestDigits = 0;                                     ///< of the PlainDigits rows
+    bool AnyByLastFour = false;                                        ///< a row is ByLastFour
     std::vector<bool> Ids = std::vector<bool>(TReadingCache::IdCount); ///< the rows' reading ids
 };
 
@@ -51,7 +52,7 @@ public:
     /// No more candidates: call before ForEach.
     virtual void Finish() = 0;
     virtual void ForEach(const std::function<void(const TRankedRow &)> &row) const = 0;
-    /// Sums up the rows. The Number of each row that is not PlainDigits goes to number (and may
+    /// Sums up the rows. The Number of each row that is not ByLastFour goes to number (and may
     /// that of others). By default from ForEach.
     virtual TRowsSummary Summary(const std::function<void(std::string_view)> &number) const;
 };
