@@ -100,7 +100,8 @@ std::size_t DecimalSize(std::uint64_t n)
     return static_cast<std::size_t>(PutDecimal(text, n) - text);
 }
 
-/// Collects output and hands it on in pieces of about 64 KiB.
+/// Collects output and hands it on in pieces of about 256 KiB: few calls to write, and the piece
+/// still sits in the second-level cache as it is written out.
 class TOut {
 public:
     explicit TOut(const TTextSink &sink) : FSink(sink), FText(Piece) {}
@@ -126,8 +127,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t Piece = 1 << 16;
-    // Past the room asked for: what the sixteen spaces of PutSpaces may overrun.
+    static constexpr std::size_t Piece = 1 << 18;
+    // Past the room asked for: what PutSpaces, PutPadded and PutDecimal may write past a row.
     static constexpr std::size_t Spare = 16;
     const TTextSink &FSink;
     std::vector<char> FText;

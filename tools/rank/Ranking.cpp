@@ -22,10 +22,13 @@ constexpr std::uint64_t TextKeys = 10'000'000'000;
 constexpr std::uint64_t KeyLimit = std::uint64_t{1} << (64 - CountBits);
 constexpr std::uint32_t LongLine = 0xFFFFFFFF;
 constexpr std::size_t HugePage = std::size_t{2} << 20;
-// A partition of about this many words, with its table, stays in the second-level cache; more
-// partitions than this would be written to in too many places at once.
+// A partition of about 2^PartitionWordBits words, with its table, stays in the second-level
+// cache. A group is split into at most 2^MostPartitionBits partitions: more would be written to
+// in too many places at once.
 constexpr unsigned PartitionWordBits = 12;
 constexpr unsigned MostPartitionBits = 12;
+// A text's slot holds its index + 1 in these bits and more bits of its hash above them.
+constexpr std::uint64_t TextSlotIndex = (std::uint64_t{1} << 40) - 1;
 
 std::uint64_t Mix(std::uint64_t x)
 {
@@ -114,7 +117,8 @@ struct TFullRanking::TScratch {
     {
         if (size > Room) {
             Words.reset();
-            Words.reset(static_cast<std::uint64_t *>(Allocate(size * sizeof(std::uint64_t), true)));
+            const std::size_t bytes = size * sizeof(std::uint64_t);
+            Words.reset(static_cast<std::uint64_t *>(Allocate(bytes, bytes >= HugePage)));
             Room = size;
         }
         return Words.get();
@@ -133,10 +137,6 @@ TFullRanking::TFullRanking(std::uint64_t collapseAt, std::uint64_t countAside) :
 }
 
 TFullRanking::~TFullRanking() = default;
-
-namespace {
-constexpr std::uint64_t TextSlotIndex = (std::uint64_t{1} << 40) - 1;
-}
 
 std::uint64_t TFullRanking::TextIndex(std::string_view text, std::uint16_t readingId, bool &added)
 {
@@ -214,8 +214,8 @@ void TFullRanking::AddNumber(std::string_view, std::uint64_t key, TRankGroup gro
     AddKey(FGroups[static_cast<std::size_t>(group)], key, line, file);
 }
 
-__attribute__((noinline)) void TFullRanking::AddText(std::string_view number, std::uint16_t readingId, TRankGroup group,
-                                                     std::uint64_t line, std::size_t file)
+[[gnu::noinline]] void TFullRanking::AddText(std::string_view number, std::uint16_t readingId, TRankGroup group,
+                                             std::uint64_t line, std::size_t file)
 {
     bool added;
     const std::uint64_t index = TextIndex(number, readingId, added);
@@ -244,7 +244,7 @@ inline void TFullRanking::AddKey(TGroup &group, std::uint64_t key, std::uint64_t
     ++group.Parts[KeyHash(key) >> (64 - MostPartitionBits)];
 }
 
-__attribute__((noinline)) void TFullRanking::CollapseEarly(TGroup &group)
+[[gnu::noinline]] void TFullRanking::CollapseEarly(TGroup &group)
 {
     TScratch scratch;
     Collapse(group, scratch);
@@ -377,11 +377,18 @@ void TFullRanking::Compact(TGroup &group)
 
 void TFullRanking::Finish()
 {
-    // One scratch for every group: the pages are faulted in once.
+    // One scratch for every group, as large as the largest needs: its pages are faulted in once.
     TScratch scratch;
+    std::uint64_t largest = 0;
+    for (const TGroup &group : FGroups) {
+        std::uint64_t words = 0;
+        for (const std::uint32_t count : group.Parts)
+            words += count;
+        largest = std::max(largest, words);
+    }
+    scratch.Reserve(largest);
     for (TGroup &group : FGroups)
         if (group.Collapsed < group.Words.Size()) Collapse(group, scratch);
-    FFinished = true;
 }
 
 void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const

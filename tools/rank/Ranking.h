@@ -63,8 +63,8 @@ public:
 /// Each group keeps its candidates in input order, one 64-bit word each: a key above a count. An
 /// 11-digit number that starts with "1" and was read by its last four digits (nearly every
 /// candidate) is its own key, so it costs 12 bytes each time it is given and no look-up (its
-/// reading id is that value, as TReadingCache gives it). Any other text is looked up in a map and
-/// kept once. Collapsing a group moves its keys with their places into partitions by a hash, each
+/// reading id is that value, as TReadingCache gives it). Any other text is looked up in a table of
+/// texts and kept once. Collapsing a group moves its keys with their places into partitions by a hash, each
 /// small enough to find its repeats in cache; a repeat adds to the count of the first occurrence
 /// and leaves a count of 0 at its own place.
 class TFullRanking final : public IRanking {
@@ -176,11 +176,6 @@ private:
     void Collapse(TGroup &group, TScratch &scratch);
     void Compact(TGroup &group);
     void Count(TGroup &group, std::uint64_t place, std::uint64_t more);
-    std::uint64_t CountAt(const TGroup &group, std::uint64_t place) const
-    {
-        const std::uint64_t count = group.Words[place] & (MaxPlaces - 1);
-        return count == FCountAside ? group.LargeCounts.at(place) : count;
-    }
 
     std::array<TGroup, RankGroupCount> FGroups;
     // Open addressing on a hash of the text: a slot holds the text's index + 1 in its low 40 bits
@@ -192,7 +187,6 @@ private:
     std::array<bool, TReadingCache::IdCount> FIds{}; // the reading ids given
     bool FAnyNumber = false;
     std::uint64_t FCountAside;
-    bool FFinished = false;
 };
 
 /// Only the best Limit candidates, in memory for Limit candidates whatever the input.
