@@ -105,7 +105,7 @@ TEST_P(BothRankings, DuplicatesAreListedOnceWhereTheyFirstCame)
                                        {4, "x", 2, message, 0, 4}}));
 }
 
-// Packed digit runs and other texts are kept apart: their order must still be the input's.
+// Numbers kept as keys and other texts are kept apart: their order must still be the input's.
 TEST_P(BothRankings, DigitsAndOtherTextsKeepInputOrderWithinAGroup)
 {
     std::vector<TAdd> adds;
@@ -158,34 +158,42 @@ INSTANTIATE_TEST_SUITE_P(Ranking, BothRankings,
                              return std::string(info.index == 0 ? "Full" : "TopWithRoomForAll");
                          });
 
-// Past its first table the hash grows: everything must still be found.
+// Groups of hundreds of thousands: numbers kept as keys fill more than one chunk of a group, also
+// after a collapse has dropped repeats part of the way through, and texts fill more than the first
+// table of texts. Everything must still be found, counted and in order.
 TEST(FullRanking, GrowsWithoutLosingOrCountingWrong)
 {
-    TFullRanking ranking;
-    constexpr int Count = 200000;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int i = 0; i < Count; ++i)
-            if (pass == 0 || i % 3 == 0)
-                ranking.Add(std::to_string(13000000000 + 7919LL * i), 0, static_cast<TRankGroup>(i % RankGroupCount),
-                            i + 1, 0);
-    ranking.Finish();
-    EXPECT_EQ(ranking.Size(), static_cast<std::uint64_t>(Count));
-    std::uint64_t total = 0, last = 0;
-    int previousGroup = -1;
-    ranking.ForEach([&](const TRankedRow &row) {
-        const long long i = (std::stoll(std::string(row.Number)) - 13000000000) / 7919;
-        EXPECT_EQ(row.Count, i % 3 == 0 ? 2u : 1u);
-        EXPECT_EQ(row.Line, static_cast<std::uint64_t>(i + 1));
-        const int group = static_cast<int>(i % RankGroupCount);
-        if (group == previousGroup) {
-            EXPECT_GT(row.Line, last);
-        }
-        EXPECT_GE(group, previousGroup);
-        previousGroup = group;
-        last = row.Line;
-        total += row.Count;
-    });
-    EXPECT_EQ(total, Count + (Count + 2) / 3);
+    constexpr int Count = 900000;
+    for (const std::uint64_t collapseAt : {std::uint64_t{500000}, std::uint64_t{1} << 26}) {
+        TFullRanking ranking(collapseAt);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < Count; ++i)
+                if (pass == 0 || i % 3 == 0) {
+                    const long long number = 13000000000 + 7919LL * i;
+                    // Even ones by their last four digits, odd ones as texts.
+                    const auto id = static_cast<std::uint16_t>(i % 2 == 0 ? number % 10000 : 10001);
+                    ranking.Add(std::to_string(number), id, i % 2 == 0 ? TRankGroup::Ji5 : TRankGroup::Xiong, i + 1, 0);
+                }
+        ranking.Finish();
+        EXPECT_EQ(ranking.Size(), static_cast<std::uint64_t>(Count));
+        std::uint64_t total = 0, last = 0, rows = 0;
+        int previousGroup = -1;
+        ranking.ForEach([&](const TRankedRow &row) {
+            const long long i = (std::stoll(std::string(row.Number)) - 13000000000) / 7919;
+            EXPECT_EQ(row.Count, i % 3 == 0 ? 2u : 1u) << row.Number;
+            EXPECT_EQ(row.Line, static_cast<std::uint64_t>(i + 1));
+            EXPECT_EQ(row.Rank, ++rows);
+            const int group = static_cast<int>(i % 2);
+            if (group == previousGroup) {
+                EXPECT_GT(row.Line, last);
+            }
+            EXPECT_GE(group, previousGroup);
+            previousGroup = group;
+            last = row.Line;
+            total += row.Count;
+        });
+        EXPECT_EQ(total, Count + (Count + 2) / 3);
+    }
 }
 
 // Numbers read by their last four digits are keys of their own; anything else is kept as text.
