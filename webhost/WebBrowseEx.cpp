@@ -7,6 +7,7 @@
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/KeyState.h"
 #include "platform/classlib/HtmlHelp.h"
+#include "platform/classlib/Properties.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -40,37 +41,11 @@ struct TBstrHolder {
 
 } // namespace
 
-const std::array<std::string_view, UserInterfaceOptionCount> UserInterfaceOptionNames = {
-    "DisableTextSelect",
-    "DisableHelpMenu",
-    "DontUse3DBorders",
-    "DontUseScrollBars",
-    "PostponeScriptUntilActive",
-    "ForceOpenNewWindow",
-    "Reserved_OFFSCREEN",
-    "ForceFlatScrollBars",
-    "InsertDivTagOnEditMode",
-    "ActivateUIOnlyOnDocClick",
-    "ConsultBeforeRetrievingBehavior",
-    "CheckFontSupportsCodePage",
-    "DisableSubmitUrlInUTF8",
-    "EnableSubmitUrlInUTF8",
-    "EnablesFormsAutoComplete",
-    "ForceSameWindowNavigation",
-    "EmableImeLocalLanguages",
-    "EnableThemes",
-    "DisableThemes",
-    "DisablePicsRatings",
-    "DisableFrameSetBorder",
-    "DisablesAutoNameSpaceCorrection",
-    "DisableLocalFileAccess",
-    "DisableUntrustedProtocol",
-    "CheckNavigationDelegatedToHost",
-    "EnableRedirectNotification",
-    "EnableDomWindlessControls",
-    "EnableWindowedControls",
-    "ForceUserActivationOnActiveXJava",
-};
+std::optional<TUserInterfaceOption> UserInterfaceOptionFromName(std::string_view name) {
+    for (const TUserInterfaceOptionInfo &info : UserInterfaceOptionTable)
+        if (info.Name == name) return info.Option;
+    return std::nullopt;
+}
 
 TWebBrowseEx::TWebBrowseEx(TComponent *owner) : TWebBrowser(owner) {
     FEnterModeOnEdit = emFlagDiv;
@@ -82,9 +57,8 @@ TWebBrowseEx::~TWebBrowseEx() = default;
 void TWebBrowseEx::UpdateHostFlags() {
     FDocHostFlags = 0;
     if (FUserInterfaceOptions.Empty()) return;
-    for (int ordinal = 0; ordinal < UserInterfaceOptionCount; ++ordinal)
-        if (FUserInterfaceOptions.Contains(static_cast<TUserInterfaceOption>(ordinal)))
-            FDocHostFlags += HostFlagTable[ordinal];
+    for (const TUserInterfaceOptionInfo &info : UserInterfaceOptionTable)
+        if (FUserInterfaceOptions.Contains(info.Option)) FDocHostFlags += info.Flag;
 }
 
 void TWebBrowseEx::SetUserInterfaceOptions(TUserInterfaceOptions options) {
@@ -137,33 +111,7 @@ void TWebBrowseEx::NavigateBlank(bool noWait) {
 }
 
 std::vector<std::string> TWebBrowseEx::StoredProperties() const {
-    std::vector<std::string> stored;
-    const auto event = [&stored](const auto &slot, const char *name) {
-        if (slot.Assigned()) stored.emplace_back(name);
-    };
-    if (!FHelpFile.empty()) stored.emplace_back("HelpFile");
-    if (FEnterModeOnEdit != emFlagDiv) stored.emplace_back("EnterModeOnEdit");
-    event(OnMaskedCtrlChar, "OnMaskedCtrlChar");
-    if (!FDisableCtrlShortcuts.empty()) stored.emplace_back("DisableCtrlShortcuts");
-    event(OnShowMessage, "OnShowMessage");
-    event(OnShowHelp, "OnShowHelp");
-    event(OnEnableModeless, "OnEnableModeless");
-    event(OnFilterDataObject, "OnFilterDataObject");
-    event(OnGetDropTarget, "OnGetDropTarget");
-    event(OnGetExternal, "OnGetExternal");
-    event(OnGetOptionKeyPath, "OnGetOptionKeyPath");
-    event(OnShowContextMenu, "OnShowContextMenu");
-    event(OnGetHostInfo, "OnGetHostInfo");
-    event(OnOnDocWindowActivate, "OnOnDocWindowActivate");
-    event(OnOnFrameWindowActivate, "OnOnFrameWindowActivate");
-    event(OnResizeBorder, "OnResizeBorder");
-    event(OnShowUI, "OnShowUI");
-    event(OnUpdateUI, "OnUpdateUI");
-    event(OnHideUI, "OnHideUI");
-    event(OnTranslateAccelerator, "OnTranslateAccelerator");
-    event(OnTranslateUrl, "OnTranslateUrl");
-    if (!FUserInterfaceOptions.Empty()) stored.emplace_back("UserInterfaceOptions");
-    return stored;
+    return static_cast<const TComponentProperties &>(Properties()).StoredNames(*this);
 }
 
 HRESULT TWebBrowseEx::QueryInterface(REFIID riid, void **ppv) {
@@ -321,71 +269,61 @@ void TWebBrowseEx::WndProc(TMessage &message) {
     if (message.Msg == WM_GETDLGCODE) message.Result = DLGC_WANTCHARS;
 }
 
-bool TWebBrowseEx::SetProperty(std::string_view name, const TFormValue &value,
-                               TFormReader &reader) {
-    if (name == "HelpFile")
-        SetHelpFile(AnsiFromUtf8(value.AsString()));
-    else if (name == "EnterModeOnEdit") {
-        const std::string &mode = value.AsIdent();
-        if (mode == "emFlagP")
-            SetEnterModeOnEdit(emFlagP);
-        else if (mode == "emFlagDiv")
-            SetEnterModeOnEdit(emFlagDiv);
-        else
-            throw EFormError(value.Source(), value.Line(), "unknown enter mode '" + mode + "'");
-    } else if (name == "OnMaskedCtrlChar")
-        OnMaskedCtrlChar = reader.Handler<TMaskedCtrlCharEvent>(value);
-    else if (name == "DisableCtrlShortcuts")
-        SetDisableCtrlShortcuts(AnsiFromUtf8(value.AsString()));
-    else if (name == "OnShowMessage")
-        OnShowMessage = reader.Handler<TShowMessageEvent>(value);
-    else if (name == "OnShowHelp")
-        OnShowHelp = reader.Handler<TShowHelpEvent>(value);
-    else if (name == "OnEnableModeless")
-        OnEnableModeless = reader.Handler<TEnableModelessEvent>(value);
-    else if (name == "OnFilterDataObject")
-        OnFilterDataObject = reader.Handler<TFilterDataObjectEvent>(value);
-    else if (name == "OnGetDropTarget")
-        OnGetDropTarget = reader.Handler<TGetDropTargetEvent>(value);
-    else if (name == "OnGetExternal")
-        OnGetExternal = reader.Handler<TGetExternalEvent>(value);
-    else if (name == "OnGetOptionKeyPath")
-        OnGetOptionKeyPath = reader.Handler<TGetOptionKeyPathEvent>(value);
-    else if (name == "OnShowContextMenu")
-        OnShowContextMenu = reader.Handler<TShowContextMenuEvent>(value);
-    else if (name == "OnGetHostInfo")
-        OnGetHostInfo = reader.Handler<TGetHostInfoEvent>(value);
-    else if (name == "OnOnDocWindowActivate")
-        OnOnDocWindowActivate = reader.Handler<TOnActivateEvent>(value);
-    else if (name == "OnOnFrameWindowActivate")
-        OnOnFrameWindowActivate = reader.Handler<TOnActivateEvent>(value);
-    else if (name == "OnResizeBorder")
-        OnResizeBorder = reader.Handler<TResizeBorderEvent>(value);
-    else if (name == "OnShowUI")
-        OnShowUI = reader.Handler<TShowUIEvent>(value);
-    else if (name == "OnUpdateUI")
-        OnUpdateUI = reader.Handler<TWBEXNotifyEvent>(value);
-    else if (name == "OnHideUI")
-        OnHideUI = reader.Handler<TWBEXNotifyEvent>(value);
-    else if (name == "OnTranslateAccelerator")
-        OnTranslateAccelerator = reader.Handler<TTranslateAcceleratorEvent>(value);
-    else if (name == "OnTranslateUrl")
-        OnTranslateUrl = reader.Handler<TTranslateUrlEvent>(value);
-    else if (name == "UserInterfaceOptions") {
-        TUserInterfaceOptions options;
-        for (const std::string &item : value.AsSet()) {
-            int ordinal = 0;
-            while (ordinal < UserInterfaceOptionCount && UserInterfaceOptionNames[ordinal] != item)
-                ++ordinal;
-            if (ordinal == UserInterfaceOptionCount)
-                throw EFormError(value.Source(), value.Line(),
-                                 "unknown user interface option '" + item + "'");
-            options.Include(static_cast<TUserInterfaceOption>(ordinal));
-        }
-        SetUserInterfaceOptions(options);
-    } else
-        return TWebBrowser::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TWebBrowseEx::Properties() const {
+    using P = TPublish<TWebBrowseEx>;
+    static constexpr TIdentName<TEnterMode> EnterModeNames[] = {{"emFlagP", emFlagP},
+                                                                {"emFlagDiv", emFlagDiv}};
+    // In the order a layout written from the control holds them.
+    static const TComponentProperties table(
+        &TWebBrowser::Properties(),
+        {P::Of("HelpFile",
+               [](TWebBrowseEx &self, const TFormValue &value, TFormReader &) {
+                   self.SetHelpFile(AnsiFromUtf8(value.AsString()));
+               })
+             .StoredWhen([](const TComponent &self) {
+                 return !static_cast<const TWebBrowseEx &>(self).FHelpFile.empty();
+             }),
+         P::Of("EnterModeOnEdit", &TWebBrowseEx::SetEnterModeOnEdit, EnterModeNames, "enter mode")
+             .StoredWhen([](const TComponent &self) {
+                 return static_cast<const TWebBrowseEx &>(self).FEnterModeOnEdit != emFlagDiv;
+             }),
+         P::Of("OnMaskedCtrlChar", &TWebBrowseEx::OnMaskedCtrlChar),
+         P::Of("DisableCtrlShortcuts",
+               [](TWebBrowseEx &self, const TFormValue &value, TFormReader &) {
+                   self.SetDisableCtrlShortcuts(AnsiFromUtf8(value.AsString()));
+               })
+             .StoredWhen([](const TComponent &self) {
+                 return !static_cast<const TWebBrowseEx &>(self).FDisableCtrlShortcuts.empty();
+             }),
+         P::Of("OnShowMessage", &TWebBrowseEx::OnShowMessage),
+         P::Of("OnShowHelp", &TWebBrowseEx::OnShowHelp),
+         P::Of("OnEnableModeless", &TWebBrowseEx::OnEnableModeless),
+         P::Of("OnFilterDataObject", &TWebBrowseEx::OnFilterDataObject),
+         P::Of("OnGetDropTarget", &TWebBrowseEx::OnGetDropTarget),
+         P::Of("OnGetExternal", &TWebBrowseEx::OnGetExternal),
+         P::Of("OnGetOptionKeyPath", &TWebBrowseEx::OnGetOptionKeyPath),
+         P::Of("OnShowContextMenu", &TWebBrowseEx::OnShowContextMenu),
+         P::Of("OnGetHostInfo", &TWebBrowseEx::OnGetHostInfo),
+         P::Of("OnOnDocWindowActivate", &TWebBrowseEx::OnOnDocWindowActivate),
+         P::Of("OnOnFrameWindowActivate", &TWebBrowseEx::OnOnFrameWindowActivate),
+         P::Of("OnResizeBorder", &TWebBrowseEx::OnResizeBorder),
+         P::Of("OnShowUI", &TWebBrowseEx::OnShowUI), P::Of("OnUpdateUI", &TWebBrowseEx::OnUpdateUI),
+         P::Of("OnHideUI", &TWebBrowseEx::OnHideUI),
+         P::Of("OnTranslateAccelerator", &TWebBrowseEx::OnTranslateAccelerator),
+         P::Of("OnTranslateUrl", &TWebBrowseEx::OnTranslateUrl),
+         P::Of("UserInterfaceOptions",
+               [](TWebBrowseEx &self, const TFormValue &value, TFormReader &) {
+                   TUserInterfaceOptions options;
+                   ReadSetFromForm(value, UserInterfaceOptionFromName, "user interface option",
+                                   [&options](TUserInterfaceOption option) {
+                                       options.Include(option);
+                                   });
+                   self.SetUserInterfaceOptions(options);
+               })
+             .StoredWhen([](const TComponent &self) {
+                 return !static_cast<const TWebBrowseEx &>(self).FUserInterfaceOptions.Empty();
+             })});
+    return table;
 }
 
 void RegisterWebHostClasses() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,41 +53,55 @@ enum TUserInterfaceOption : std::uint8_t {
 };
 constexpr int UserInterfaceOptionCount = 29;
 
-/// The option names by ordinal.
-extern const std::array<std::string_view, UserInterfaceOptionCount> UserInterfaceOptionNames;
-
-/// The DOCHOSTUIFLAG value of each option, by ordinal.
-inline constexpr std::array<DWORD, UserInterfaceOptionCount> HostFlagTable = {
-    DOCHOSTUIFLAG_DIALOG,
-    DOCHOSTUIFLAG_DISABLE_HELP_MENU,
-    DOCHOSTUIFLAG_NO3DBORDER,
-    DOCHOSTUIFLAG_SCROLL_NO,
-    DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE,
-    DOCHOSTUIFLAG_OPENNEWWIN,
-    DOCHOSTUIFLAG_DISABLE_OFFSCREEN,
-    DOCHOSTUIFLAG_FLAT_SCROLLBAR,
-    DOCHOSTUIFLAG_DIV_BLOCKDEFAULT,
-    DOCHOSTUIFLAG_ACTIVATE_CLIENTHIT_ONLY,
-    DOCHOSTUIFLAG_OVERRIDEBEHAVIORFACTORY,
-    DOCHOSTUIFLAG_CODEPAGELINKEDFONTS,
-    DOCHOSTUIFLAG_URL_ENCODING_DISABLE_UTF8,
-    DOCHOSTUIFLAG_URL_ENCODING_ENABLE_UTF8,
-    DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE,
-    DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION,
-    DOCHOSTUIFLAG_IME_ENABLE_RECONVERSION,
-    DOCHOSTUIFLAG_THEME,
-    DOCHOSTUIFLAG_NOTHEME,
-    DOCHOSTUIFLAG_NOPICS,
-    DOCHOSTUIFLAG_NO3DOUTERBORDER,
-    DOCHOSTUIFLAG_DISABLE_EDIT_NS_FIXUP,
-    DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK,
-    DOCHOSTUIFLAG_DISABLE_UNTRUSTEDPROTOCOL,
-    DOCHOSTUIFLAG_HOST_NAVIGATES,
-    DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION,
-    DOCHOSTUIFLAG_USE_WINDOWLESS_SELECTCONTROL,
-    DOCHOSTUIFLAG_USE_WINDOWED_SELECTCONTROL,
-    DOCHOSTUIFLAG_ENABLE_ACTIVEX_INACTIVATE_MODE,
+/// One host option: its ordinal, its name as a layout stores it and its DOCHOSTUIFLAG value.
+struct TUserInterfaceOptionInfo {
+    TUserInterfaceOption Option;
+    std::string_view Name;
+    DWORD Flag;
 };
+
+/// Every host option, in ordinal order.
+inline constexpr std::array<TUserInterfaceOptionInfo, UserInterfaceOptionCount>
+    UserInterfaceOptionTable = {{
+    {DisableTextSelect, "DisableTextSelect", DOCHOSTUIFLAG_DIALOG},
+    {DisableHelpMenu, "DisableHelpMenu", DOCHOSTUIFLAG_DISABLE_HELP_MENU},
+    {DontUse3DBorders, "DontUse3DBorders", DOCHOSTUIFLAG_NO3DBORDER},
+    {DontUseScrollBars, "DontUseScrollBars", DOCHOSTUIFLAG_SCROLL_NO},
+    {PostponeScriptUntilActive, "PostponeScriptUntilActive", DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE},
+    {ForceOpenNewWindow, "ForceOpenNewWindow", DOCHOSTUIFLAG_OPENNEWWIN},
+    {Reserved_OFFSCREEN, "Reserved_OFFSCREEN", DOCHOSTUIFLAG_DISABLE_OFFSCREEN},
+    {ForceFlatScrollBars, "ForceFlatScrollBars", DOCHOSTUIFLAG_FLAT_SCROLLBAR},
+    {InsertDivTagOnEditMode, "InsertDivTagOnEditMode", DOCHOSTUIFLAG_DIV_BLOCKDEFAULT},
+    {ActivateUIOnlyOnDocClick, "ActivateUIOnlyOnDocClick", DOCHOSTUIFLAG_ACTIVATE_CLIENTHIT_ONLY},
+    {ConsultBeforeRetrievingBehavior, "ConsultBeforeRetrievingBehavior", DOCHOSTUIFLAG_OVERRIDEBEHAVIORFACTORY},
+    {CheckFontSupportsCodePage, "CheckFontSupportsCodePage", DOCHOSTUIFLAG_CODEPAGELINKEDFONTS},
+    {DisableSubmitUrlInUTF8, "DisableSubmitUrlInUTF8", DOCHOSTUIFLAG_URL_ENCODING_DISABLE_UTF8},
+    {EnableSubmitUrlInUTF8, "EnableSubmitUrlInUTF8", DOCHOSTUIFLAG_URL_ENCODING_ENABLE_UTF8},
+    {EnablesFormsAutoComplete, "EnablesFormsAutoComplete", DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE},
+    {ForceSameWindowNavigation, "ForceSameWindowNavigation", DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION},
+    {EmableImeLocalLanguages, "EmableImeLocalLanguages", DOCHOSTUIFLAG_IME_ENABLE_RECONVERSION},
+    {EnableThemes, "EnableThemes", DOCHOSTUIFLAG_THEME},
+    {DisableThemes, "DisableThemes", DOCHOSTUIFLAG_NOTHEME},
+    {DisablePicsRatings, "DisablePicsRatings", DOCHOSTUIFLAG_NOPICS},
+    {DisableFrameSetBorder, "DisableFrameSetBorder", DOCHOSTUIFLAG_NO3DOUTERBORDER},
+    {DisablesAutoNameSpaceCorrection, "DisablesAutoNameSpaceCorrection", DOCHOSTUIFLAG_DISABLE_EDIT_NS_FIXUP},
+    {DisableLocalFileAccess, "DisableLocalFileAccess", DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK},
+    {DisableUntrustedProtocol, "DisableUntrustedProtocol", DOCHOSTUIFLAG_DISABLE_UNTRUSTEDPROTOCOL},
+    {CheckNavigationDelegatedToHost, "CheckNavigationDelegatedToHost", DOCHOSTUIFLAG_HOST_NAVIGATES},
+    {EnableRedirectNotification, "EnableRedirectNotification", DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION},
+    {EnableDomWindlessControls, "EnableDomWindlessControls", DOCHOSTUIFLAG_USE_WINDOWLESS_SELECTCONTROL},
+    {EnableWindowedControls, "EnableWindowedControls", DOCHOSTUIFLAG_USE_WINDOWED_SELECTCONTROL},
+    {ForceUserActivationOnActiveXJava, "ForceUserActivationOnActiveXJava", DOCHOSTUIFLAG_ENABLE_ACTIVEX_INACTIVATE_MODE},
+    }};
+
+static_assert([] {
+    for (int ordinal = 0; ordinal < UserInterfaceOptionCount; ++ordinal)
+        if (UserInterfaceOptionTable[ordinal].Option != ordinal) return false;
+    return true;
+}());
+
+/// The option a layout's name stands for; none for a name that is not one.
+std::optional<TUserInterfaceOption> UserInterfaceOptionFromName(std::string_view name);
 
 /// A set of options: bit n stands for the option with ordinal n.
 class TUserInterfaceOptions {
@@ -246,7 +261,7 @@ public:
     /// consumed here), WM_GETDLGCODE with DLGC_WANTCHARS alone.
     void WndProc(TMessage &message) override;
     std::string_view ClassName() const override { return "TWebBrowseEx"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
 
 private:
     AnsiString FHelpFile;

@@ -3,6 +3,7 @@
 
 #include "platform/classlib/FormModel.h"
 #include "platform/classlib/FormReader.h"
+#include "platform/classlib/Properties.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -120,11 +121,13 @@ void TWebBrowser::WndProc(TMessage &message) {
     TWinControl::WndProc(message);
 }
 
-bool TWebBrowser::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "ControlData") {
-        FControlData = value.AsBinary();
-        FHasControlData = true;
-        return true;
-    }
-    return TWinControl::SetProperty(name, value, reader);
+const TComponentProperties &TWebBrowser::Properties() const {
+    using P = TPublish<TWebBrowser>;
+    static const TComponentProperties table(
+        &TWinControl::Properties(),
+        {P::Of("ControlData", [](TWebBrowser &self, const TFormValue &value, TFormReader &) {
+            self.FControlData = value.AsBinary();
+            self.FHasControlData = true;
+        })});
+    return table;
 }

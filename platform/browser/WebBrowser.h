@@ -58,7 +58,7 @@ public:
     /// the class library's own key handling.
     void WndProc(TMessage &message) override;
     std::string_view ClassName() const override { return "TWebBrowser"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
 
 protected:
     /// Completes the browser object's start-up if that has not happened yet.

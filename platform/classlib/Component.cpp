@@ -3,6 +3,7 @@
 
 #include "FormModel.h"
 #include "FormReader.h"
+#include "platform/classlib/Properties.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,21 +60,18 @@ void TComponent::Loaded() {
     FState &= ~csLoading;
 }
 
-bool TComponent::SetProperty(std::string_view name, const TFormValue &value, TFormReader &) {
-    if (name == "Tag") {
-        SetTag(value.AsInt());
-        return true;
-    }
-    // Components without a window store where the designer showed them; it has no effect.
-    if (name == "Left") {
-        FDesignLeft = value.AsInt();
-        return true;
-    }
-    if (name == "Top") {
-        FDesignTop = value.AsInt();
-        return true;
-    }
-    return false;
+const TComponentProperties &TComponent::Properties() const {
+    using P = TPublish<TComponent>;
+    static const TComponentProperties table(
+        nullptr, {P::Of("Tag", &TComponent::SetTag),
+                  // Components without a window store where the designer showed them; it has no
+                  // effect.
+                  P::Of("Left", &TComponent::FDesignLeft), P::Of("Top", &TComponent::FDesignTop)});
+    return table;
+}
+
+bool TComponent::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    return Properties().Set(*this, name, value, reader);
 }
 
 void TComponent::SetParentComponent(TComponent *) {}

@@ -16,6 +16,9 @@
 class TFormReader;
 class TFormValue;
 struct TFormObject;
+class TComponent;
+template <typename Root> class TPropertyTable;
+using TComponentProperties = TPropertyTable<TComponent>;
 
 enum TComponentStateFlag : unsigned {
     csLoading = 1,    ///< between creation by the form reader and Loaded
@@ -53,9 +56,12 @@ public:
     /// Called on every component once the whole layout has been read. Clears the Loading flag.
     virtual void Loaded();
 
-    /// Sets one stored property. Returns false for a name the class does not publish; derived
-    /// classes handle theirs and call the inherited one otherwise. Dotted names arrive whole.
-    virtual bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader);
+    /// The class's published properties (platform/classlib/Properties.h): each class's table
+    /// holds its own rows and is chained to its base class's.
+    virtual const TComponentProperties &Properties() const;
+    /// Sets one stored property through the table. Returns false for a name the class does not
+    /// publish. Dotted names arrive whole.
+    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader);
 
     /// The class name as the form description spells it ("TLabel").
     virtual std::string_view ClassName() const { return "TComponent"; }

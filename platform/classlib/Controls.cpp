@@ -5,6 +5,7 @@
 #include "FormReader.h"
 #include "Forms.h"
 #include "KeyState.h"
+#include "platform/classlib/Properties.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -56,28 +57,17 @@ Qt::CursorShape CursorShape(TCursor cursor) {
     }
 }
 
-TCursor CursorFromForm(const TFormValue &value) {
-    if (value.Kind() == TFormValueKind::Integer) return value.AsInt();
-    static const std::pair<std::string_view, TCursor> names[] = {
-        {"crDefault", crDefault},   {"crNone", crNone},           {"crArrow", crArrow},
-        {"crCross", crCross},       {"crIBeam", crIBeam},         {"crSizeNESW", crSizeNESW},
-        {"crSizeNS", crSizeNS},     {"crSizeNWSE", crSizeNWSE},   {"crSizeWE", crSizeWE},
-        {"crUpArrow", crUpArrow},   {"crHourGlass", crHourGlass}, {"crNo", crNo},
-        {"crAppStart", crAppStart}, {"crHelp", crHelp},           {"crHandPoint", crHandPoint},
-        {"crSizeAll", crSizeAll}};
-    for (const auto &[name, cursor] : names)
-        if (value.AsIdent() == name) return cursor;
-    throw EFormError(value.Source(), value.Line(), "unknown cursor '" + value.AsIdent() + "'");
-}
+constexpr TIdentName<TCursor> CursorNames[] = {
+    {"crDefault", crDefault},   {"crNone", crNone},           {"crArrow", crArrow},
+    {"crCross", crCross},       {"crIBeam", crIBeam},         {"crSizeNESW", crSizeNESW},
+    {"crSizeNS", crSizeNS},     {"crSizeNWSE", crSizeNWSE},   {"crSizeWE", crSizeWE},
+    {"crUpArrow", crUpArrow},   {"crHourGlass", crHourGlass}, {"crNo", crNo},
+    {"crAppStart", crAppStart}, {"crHelp", crHelp},           {"crHandPoint", crHandPoint},
+    {"crSizeAll", crSizeAll}};
 
-TAlign AlignFromForm(const TFormValue &value) {
-    static const std::pair<std::string_view, TAlign> names[] = {
-        {"alNone", alNone},   {"alTop", alTop},       {"alBottom", alBottom}, {"alLeft", alLeft},
-        {"alRight", alRight}, {"alClient", alClient}, {"alCustom", alCustom}};
-    for (const auto &[name, align] : names)
-        if (value.AsIdent() == name) return align;
-    throw EFormError(value.Source(), value.Line(), "unknown alignment '" + value.AsIdent() + "'");
-}
+constexpr TIdentName<TAlign> AlignNames[] = {
+    {"alNone", alNone},   {"alTop", alTop},       {"alBottom", alBottom}, {"alLeft", alLeft},
+    {"alRight", alRight}, {"alClient", alClient}, {"alCustom", alCustom}};
 
 // The application-wide key pre-processing: a key bound for one of our windowed controls is
 // first offered to it as CN_KEYDOWN; a non-zero answer consumes the Qt key event.
@@ -341,52 +331,41 @@ void TControl::Loaded() {
     AdjustSize();
 }
 
-bool TControl::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name.substr(0, 5) == "Font.") {
-        if (FFont.SetProperty(name.substr(5), value)) return true;
-        return false;
-    }
-    if (name == "Left")
-        SetLeft(value.AsInt());
-    else if (name == "Top")
-        SetTop(value.AsInt());
-    else if (name == "Width")
-        SetWidth(value.AsInt());
-    else if (name == "Height")
-        SetHeight(value.AsInt());
-    else if (name == "Visible")
-        SetVisible(value.AsBool());
-    else if (name == "Enabled")
-        SetEnabled(value.AsBool());
-    else if (name == "Align")
-        SetAlign(AlignFromForm(value));
-    else if (name == "ParentFont")
-        SetParentFont(value.AsBool());
-    else if (name == "Color")
-        SetColor(ColorFromForm(value));
-    else if (name == "ParentColor")
-        SetParentColor(value.AsBool());
-    else if (name == "Cursor")
-        SetCursor(CursorFromForm(value));
-    else if (name == "Hint")
-        Widget()->setToolTip(QString::fromStdString(value.AsString()));
-    // The bounds a control had before it was aligned; the designer keeps them, they take no effect.
-    else if (name == "ExplicitLeft" || name == "ExplicitTop" || name == "ExplicitWidth" ||
-             name == "ExplicitHeight")
-        value.AsInt();
-    else if (name == "OnClick")
-        OnClick = reader.Handler<TNotifyEvent>(value);
-    else if (name == "OnDblClick")
-        OnDblClick = reader.Handler<TNotifyEvent>(value);
-    else if (name == "OnMouseEnter")
-        OnMouseEnter = reader.Handler<TNotifyEvent>(value);
-    else if (name == "OnMouseLeave")
-        OnMouseLeave = reader.Handler<TNotifyEvent>(value);
-    else if (name == "Tag")
-        SetTag(value.AsInt());
-    else
-        return false;
-    return true;
+const TComponentProperties &TControl::Properties() const {
+    using P = TPublish<TControl>;
+    static const TComponentProperties table(
+        &TComponent::Properties(),
+        {P::Nested("Font.",
+                   [](TControl &self, std::string_view rest, const TFormValue &value,
+                      TFormReader &reader) { return self.FFont.SetProperty(rest, value, reader); }),
+         P::Of("Left", &TControl::SetLeft), P::Of("Top", &TControl::SetTop),
+         P::Of("Width", &TControl::SetWidth), P::Of("Height", &TControl::SetHeight),
+         P::Of("Visible", &TControl::SetVisible), P::Of("Enabled", &TControl::SetEnabled),
+         P::Of("Align", &TControl::SetAlign, AlignNames, "alignment"),
+         P::Of("ParentFont", &TControl::SetParentFont),
+         P::Of("Color",
+               [](TControl &self, const TFormValue &value, TFormReader &) {
+                   self.SetColor(ColorFromForm(value));
+               }),
+         P::Of("ParentColor", &TControl::SetParentColor),
+         P::Of("Cursor",
+               [](TControl &self, const TFormValue &value, TFormReader &) {
+                   self.SetCursor(value.Kind() == TFormValueKind::Integer
+                                      ? value.AsInt()
+                                      : IdentFromForm<TCursor>(value, CursorNames, "cursor"));
+               }),
+         P::Of("Hint",
+               [](TControl &self, const TFormValue &value, TFormReader &) {
+                   self.Widget()->setToolTip(QString::fromStdString(value.AsString()));
+               }),
+         // The bounds a control had before it was aligned; the designer keeps them, they take no
+         // effect.
+         P::Ignored<int>("ExplicitLeft"), P::Ignored<int>("ExplicitTop"),
+         P::Ignored<int>("ExplicitWidth"), P::Ignored<int>("ExplicitHeight"),
+         P::Of("OnClick", &TControl::OnClick), P::Of("OnDblClick", &TControl::OnDblClick),
+         P::Of("OnMouseEnter", &TControl::OnMouseEnter),
+         P::Of("OnMouseLeave", &TControl::OnMouseLeave)});
+    return table;
 }
 
 // TWinControl
@@ -638,14 +617,11 @@ void TWinControl::DoEnter(int) {
     OnEnter(this);
 }
 
-bool TWinControl::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "TabOrder")
-        SetTabOrder(value.AsInt());
-    else if (name == "TabStop")
-        SetTabStop(value.AsBool());
-    else if (name == "OnEnter")
-        OnEnter = reader.Handler<TNotifyEvent>(value);
-    else
-        return TControl::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TWinControl::Properties() const {
+    using P = TPublish<TWinControl>;
+    static const TComponentProperties table(
+        &TControl::Properties(),
+        {P::Of("TabOrder", &TWinControl::SetTabOrder), P::Of("TabStop", &TWinControl::SetTabStop),
+         P::Of("OnEnter", &TWinControl::OnEnter)});
+    return table;
 }

@@ -113,7 +113,7 @@ public:
 
     void SetName(const std::string &name) override;
     std::string_view ClassName() const override { return "TControl"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
     void Loaded() override;
 
     /// The parent's font or colour changed; takes it when ParentFont / ParentColor.
@@ -202,7 +202,7 @@ public:
     void ParentFontChanged() override;
     void ParentColorChanged() override;
     std::string_view ClassName() const override { return "TWinControl"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
     void Loaded() override;
 
     TNotifyEvent OnEnter;

@@ -3,19 +3,15 @@
 
 #include "FormModel.h"
 #include "FormReader.h"
+#include "platform/classlib/Properties.h"
 
 #include <QPainter>
 #include <QTimer>
 
 namespace {
 
-TBevelCut BevelFromForm(const TFormValue &value) {
-    static const std::pair<std::string_view, TBevelCut> names[] = {
-        {"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
-    for (const auto &[name, bevel] : names)
-        if (value.AsIdent() == name) return bevel;
-    throw EFormError(value.Source(), value.Line(), "unknown bevel '" + value.AsIdent() + "'");
-}
+constexpr TIdentName<TBevelCut> BevelNames[] = {
+    {"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
 
 int MulDiv(int value, int m, int d) {
     if (d == 0) return value;
@@ -123,20 +119,15 @@ void TPanel::leaveEvent(QEvent *event) {
     MouseLeft();
 }
 
-bool TPanel::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "Caption")
-        SetCaptionText(QString::fromStdString(value.AsString()));
-    else if (name == "BevelOuter")
-        SetBevelOuter(BevelFromForm(value));
-    else if (name == "BevelInner")
-        SetBevelInner(BevelFromForm(value));
-    else if (name == "BevelWidth")
-        SetBevelWidth(value.AsInt());
-    else if (name == "BorderWidth")
-        SetBorderWidth(value.AsInt());
-    else
-        return TWinControl::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TPanel::Properties() const {
+    using P = TPublish<TPanel>;
+    static const TComponentProperties table(
+        &TWinControl::Properties(),
+        {P::Of("Caption", &TPanel::SetCaptionText),
+         P::Of("BevelOuter", &TPanel::SetBevelOuter, BevelNames, "bevel"),
+         P::Of("BevelInner", &TPanel::SetBevelInner, BevelNames, "bevel"),
+         P::Of("BevelWidth", &TPanel::SetBevelWidth), P::Of("BorderWidth", &TPanel::SetBorderWidth)});
+    return table;
 }
 
 // TTimer
@@ -176,14 +167,11 @@ void TTimer::UpdateTimer() {
         FTimer->start(static_cast<int>(FInterval));
 }
 
-bool TTimer::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "Enabled")
-        SetEnabled(value.AsBool());
-    else if (name == "Interval")
-        SetInterval(static_cast<unsigned>(value.AsInt()));
-    else if (name == "OnTimer")
-        SetOnTimer(reader.Handler<TNotifyEvent>(value));
-    else
-        return TComponent::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TTimer::Properties() const {
+    using P = TPublish<TTimer>;
+    static const TComponentProperties table(
+        &TComponent::Properties(),
+        {P::Of("Enabled", &TTimer::SetEnabled), P::Of("Interval", &TTimer::SetInterval),
+         P::Of("OnTimer", &TTimer::SetOnTimer)});
+    return table;
 }

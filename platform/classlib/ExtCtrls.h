@@ -33,7 +33,7 @@ public:
     QRect AlignRect() override;
     void ChangeScale(int m, int d) override;
     std::string_view ClassName() const override { return "TPanel"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
 
 protected:
     void ColorChanged() override;
@@ -66,7 +66,7 @@ public:
     bool Counting() const;
 
     std::string_view ClassName() const override { return "TTimer"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
 
 private:
     void UpdateTimer();

@@ -6,6 +6,7 @@
 #include "FormReader.h"
 #include "KeyState.h"
 #include "StdCtrls.h"
+#include "platform/classlib/Properties.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,49 +40,23 @@ std::vector<std::function<void()>> &InitializeProcs() {
     return procs;
 }
 
-TFormBorderStyle BorderStyleFromForm(const TFormValue &value) {
-    static const std::pair<std::string_view, TFormBorderStyle> names[] = {
-        {"bsNone", bsNone},     {"bsSingle", bsSingle},         {"bsSizeable", bsSizeable},
-        {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
-    for (const auto &[name, style] : names)
-        if (value.AsIdent() == name) return style;
-    throw EFormError(value.Source(), value.Line(),
-                     "unknown border style '" + value.AsIdent() + "'");
-}
+constexpr TIdentName<TFormBorderStyle> BorderStyleNames[] = {
+    {"bsNone", bsNone},     {"bsSingle", bsSingle},         {"bsSizeable", bsSizeable},
+    {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
 
-TBorderIcons BorderIconsFromForm(const TFormValue &value) {
-    static const std::pair<std::string_view, TBorderIcon> names[] = {{"biSystemMenu", biSystemMenu},
-                                                                     {"biMinimize", biMinimize},
-                                                                     {"biMaximize", biMaximize},
-                                                                     {"biHelp", biHelp}};
-    TBorderIcons icons = 0;
-    for (const std::string &item : value.AsSet()) {
-        bool found = false;
-        for (const auto &[name, icon] : names)
-            if (item == name) {
-                icons |= icon;
-                found = true;
-            }
-        if (!found)
-            throw EFormError(value.Source(), value.Line(), "unknown border icon '" + item + "'");
-    }
-    return icons;
-}
+constexpr TIdentName<TBorderIcon> BorderIconNames[] = {{"biSystemMenu", biSystemMenu},
+                                                       {"biMinimize", biMinimize},
+                                                       {"biMaximize", biMaximize},
+                                                       {"biHelp", biHelp}};
 
-TPosition PositionFromForm(const TFormValue &value) {
-    static const std::pair<std::string_view, TPosition> names[] = {
-        {"poDesigned", poDesigned},
-        {"poDefault", poDefault},
-        {"poDefaultPosOnly", poDefaultPosOnly},
-        {"poDefaultSizeOnly", poDefaultSizeOnly},
-        {"poScreenCenter", poScreenCenter},
-        {"poDesktopCenter", poDesktopCenter},
-        {"poMainFormCenter", poMainFormCenter},
-        {"poOwnerFormCenter", poOwnerFormCenter}};
-    for (const auto &[name, position] : names)
-        if (value.AsIdent() == name) return position;
-    throw EFormError(value.Source(), value.Line(), "unknown position '" + value.AsIdent() + "'");
-}
+constexpr TIdentName<TPosition> PositionNames[] = {{"poDesigned", poDesigned},
+                                                   {"poDefault", poDefault},
+                                                   {"poDefaultPosOnly", poDefaultPosOnly},
+                                                   {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                                   {"poScreenCenter", poScreenCenter},
+                                                   {"poDesktopCenter", poDesktopCenter},
+                                                   {"poMainFormCenter", poMainFormCenter},
+                                                   {"poOwnerFormCenter", poOwnerFormCenter}};
 
 } // namespace
 
@@ -277,41 +252,39 @@ void TForm::ReadLayoutFromText(std::string_view text, const std::string &source,
     RaiseSafely([this] { OnCreate(this); });
 }
 
-bool TForm::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "Caption")
-        SetCaptionText(QString::fromStdString(value.AsString()));
-    else if (name == "BorderStyle")
-        SetBorderStyle(BorderStyleFromForm(value));
-    else if (name == "BorderIcons")
-        SetBorderIcons(BorderIconsFromForm(value));
-    else if (name == "ClientWidth")
-        SetClientWidth(value.AsInt());
-    else if (name == "ClientHeight")
-        SetClientHeight(value.AsInt());
-    else if (name == "Position")
-        SetPosition(PositionFromForm(value));
-    else if (name == "PixelsPerInch")
-        FPixelsPerInch = value.AsInt();
-    else if (name == "TextHeight")
-        FTextHeight = value.AsInt();
-    else if (name == "OldCreateOrder")
-        FOldCreateOrder = value.AsBool();
-    else if (name == "OnCreate")
-        OnCreate = reader.Handler<TNotifyEvent>(value);
-    else if (name == "OnDestroy")
-        OnDestroy = reader.Handler<TNotifyEvent>(value);
-    else if (name == "OnShow")
-        OnShow = reader.Handler<TNotifyEvent>(value);
-    else if (name == "Left")
-        move(value.AsInt(), y());
-    else if (name == "Top")
-        move(x(), value.AsInt());
-    else if (name == "Width" || name == "Height") {
-        const int size = value.AsInt();
-        SetBounds(x(), y(), name == "Width" ? size : width(), name == "Height" ? size : height());
-    } else
-        return TWinControl::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TForm::Properties() const {
+    using P = TPublish<TForm>;
+    static const TComponentProperties table(
+        &TWinControl::Properties(),
+        {P::Of("Caption", &TForm::SetCaptionText),
+         P::Of("BorderStyle", &TForm::SetBorderStyle, BorderStyleNames, "border style"),
+         P::Of("BorderIcons",
+               [](TForm &self, const TFormValue &value, TFormReader &) {
+                   self.SetBorderIcons(
+                       SetFromForm<TBorderIcons, TBorderIcon>(value, BorderIconNames, "border icon"));
+               }),
+         P::Of("ClientWidth", &TForm::SetClientWidth),
+         P::Of("ClientHeight", &TForm::SetClientHeight),
+         P::Of("Position", &TForm::SetPosition, PositionNames, "position"),
+         P::Of("PixelsPerInch", &TForm::FPixelsPerInch), P::Of("TextHeight", &TForm::FTextHeight),
+         P::Of("OldCreateOrder", &TForm::FOldCreateOrder), P::Of("OnCreate", &TForm::OnCreate),
+         P::Of("OnDestroy", &TForm::OnDestroy), P::Of("OnShow", &TForm::OnShow),
+         P::Of("Left",
+               [](TForm &self, const TFormValue &value, TFormReader &) {
+                   self.move(value.AsInt(), self.y());
+               }),
+         P::Of("Top",
+               [](TForm &self, const TFormValue &value, TFormReader &) {
+                   self.move(self.x(), value.AsInt());
+               }),
+         P::Of("Width",
+               [](TForm &self, const TFormValue &value, TFormReader &) {
+                   self.SetBounds(self.x(), self.y(), value.AsInt(), self.height());
+               }),
+         P::Of("Height", [](TForm &self, const TFormValue &value, TFormReader &) {
+             self.SetBounds(self.x(), self.y(), self.width(), value.AsInt());
+         })});
+    return table;
 }
 
 void TForm::WndProc(TMessage &message) {

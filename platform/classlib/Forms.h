@@ -102,7 +102,7 @@ public:
     void WndProc(TMessage &message) override;
     void ChangeScale(int m, int d) override;
     std::string_view ClassName() const override { return "TForm"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
     void SetBounds(int left, int top, int width, int height) override;
 
     // Called by TWinControl when one of the form's controls gets the focus; true when it changed.

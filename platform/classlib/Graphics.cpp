@@ -2,6 +2,7 @@
 #include "Graphics.h"
 
 #include "FormModel.h"
+#include "platform/classlib/Properties.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -53,9 +54,16 @@ constexpr std::array ColorNames{
     TColorNameEntry{"clInfoBk", clInfoBk},
 };
 
-[[noreturn]] void Fail(const TFormValue &value, const std::string &message) {
-    throw EFormError(value.Source().empty() ? "form" : value.Source(), value.Line(), message);
-}
+constexpr TIdentName<TFontStyle> FontStyleNames[] = {
+    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
+
+constexpr TIdentName<int> CharsetNames[] = {{"DEFAULT_CHARSET", DEFAULT_CHARSET},
+                                            {"ANSI_CHARSET", ANSI_CHARSET},
+                                            {"GB2312_CHARSET", GB2312_CHARSET},
+                                            {"SYMBOL_CHARSET", SYMBOL_CHARSET}};
+
+// Stored, but every face here has one pitch.
+constexpr TIdentName<int> PitchNames[] = {{"fpDefault", 0}, {"fpFixed", 1}, {"fpVariable", 2}};
 
 } // namespace
 
@@ -64,7 +72,7 @@ TColor ColorFromForm(const TFormValue &value) {
     const std::string &name = value.AsIdent();
     for (const auto &entry : ColorNames)
         if (entry.Name == name) return entry.Color;
-    Fail(value, "unknown colour '" + name + "'");
+    FailFormValue(value, "unknown colour '" + name + "'");
 }
 
 std::string_view ColorName(TColor color) {
@@ -170,60 +178,31 @@ bool TFont::operator==(const TFont &other) const {
            FPixelsPerInch == other.FPixelsPerInch;
 }
 
-TFontStyles FontStylesFromForm(const TFormValue &value) {
-    static constexpr std::array<std::pair<std::string_view, TFontStyle>, 4> names{
-        std::pair{std::string_view("fsBold"), fsBold},
-        std::pair{std::string_view("fsItalic"), fsItalic},
-        std::pair{std::string_view("fsUnderline"), fsUnderline},
-        std::pair{std::string_view("fsStrikeOut"), fsStrikeOut}};
-    TFontStyles style = 0;
-    for (const std::string &item : value.AsSet()) {
-        bool found = false;
-        for (const auto &[name, bit] : names)
-            if (item == name) {
-                style |= bit;
-                found = true;
-            }
-        if (!found) Fail(value, "unknown font style '" + item + "'");
-    }
-    return style;
-}
-
-bool TFont::SetProperty(std::string_view name, const TFormValue &value) {
-    if (name == "Name") {
-        SetName(QString::fromStdString(value.AsString()));
-    } else if (name == "Height") {
-        SetHeight(value.AsInt());
-    } else if (name == "Size") {
-        SetSize(value.AsInt());
-    } else if (name == "Color") {
-        SetColor(ColorFromForm(value));
-    } else if (name == "Style") {
-        SetStyle(FontStylesFromForm(value));
-    } else if (name == "Charset") {
-        if (value.Kind() == TFormValueKind::Integer) {
-            SetCharset(value.AsInt());
-        } else {
-            const std::string &charset = value.AsIdent();
-            if (charset == "DEFAULT_CHARSET")
-                SetCharset(DEFAULT_CHARSET);
-            else if (charset == "ANSI_CHARSET")
-                SetCharset(ANSI_CHARSET);
-            else if (charset == "GB2312_CHARSET")
-                SetCharset(GB2312_CHARSET);
-            else if (charset == "SYMBOL_CHARSET")
-                SetCharset(SYMBOL_CHARSET);
-            else
-                Fail(value, "unknown character set '" + charset + "'");
-        }
-    } else if (name == "Pitch") {
-        const std::string &pitch = value.AsIdent();
-        if (pitch != "fpDefault" && pitch != "fpFixed" && pitch != "fpVariable")
-            Fail(value, "unknown pitch '" + pitch + "'");
-    } else {
-        return false;
-    }
-    return true;
+bool TFont::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
+    using P = TPublish<TFont>;
+    static const TPropertyTable<TFont> table(
+        nullptr,
+        {P::Of("Name", &TFont::SetName), P::Of("Height", &TFont::SetHeight),
+         P::Of("Size", &TFont::SetSize),
+         P::Of("Color",
+               [](TFont &self, const TFormValue &value, TFormReader &) {
+                   self.SetColor(ColorFromForm(value));
+               }),
+         P::Of("Style",
+               [](TFont &self, const TFormValue &value, TFormReader &) {
+                   self.SetStyle(SetFromForm<TFontStyles, TFontStyle>(value, FontStyleNames,
+                                                                      "font style"));
+               }),
+         P::Of("Charset",
+               [](TFont &self, const TFormValue &value, TFormReader &) {
+                   self.SetCharset(value.Kind() == TFormValueKind::Integer
+                                       ? value.AsInt()
+                                       : IdentFromForm<int>(value, CharsetNames, "character set"));
+               }),
+         P::Of("Pitch", [](TFont &, const TFormValue &value, TFormReader &) {
+             IdentFromForm<int>(value, PitchNames, "pitch");
+         })});
+    return table.Set(*this, name, value, reader);
 }
 
 QFont TFont::ToQFont() const {

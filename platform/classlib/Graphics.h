@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+class TFormReader;
 class TFormValue;
 
 /// A colour: 0x00BBGGRR, or a system colour (high bit set, low byte the system colour index).
@@ -90,7 +91,7 @@ public:
 
     /// Sets one stored sub-property ("Height", "Name", "Style", "Color", "Charset", "Size",
     /// "Pitch"). Returns false for a name it does not know. Throws EFormError on a wrong value.
-    bool SetProperty(std::string_view name, const TFormValue &value);
+    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader);
 
     /// The Qt font: the face (through the substitutions), the pixel size and the style.
     QFont ToQFont() const;
@@ -108,9 +109,6 @@ private:
     int FPixelsPerInch = 96;
     int FUpdating = 0;
 };
-
-/// Font styles from a stored set ([fsBold, fsUnderline]). Throws EFormError on an unknown name.
-TFontStyles FontStylesFromForm(const TFormValue &value);
 
 /// The face every "宋体" (and "SimSun") font is drawn with on this system.
 QString SongFaceFamily();

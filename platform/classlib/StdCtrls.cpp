@@ -5,6 +5,7 @@
 #include "FormReader.h"
 #include "Forms.h"
 #include "KeyState.h"
+#include "platform/classlib/Properties.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -134,18 +135,15 @@ void TLabel::mouseDoubleClickEvent(QMouseEvent *event) {
     RaiseSafely([this] { OnDblClick(this); });
 }
 
-bool TLabel::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "Caption")
-        SetCaptionText(QString::fromStdString(value.AsString()));
-    else if (name == "AutoSize")
-        SetAutoSize(value.AsBool());
-    else if (name == "WordWrap")
-        SetWordWrap(value.AsBool());
-    else if (name == "Transparent")
-        value.AsBool(); // always: the label draws only its text
-    else
-        return TControl::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TLabel::Properties() const {
+    using P = TPublish<TLabel>;
+    static const TComponentProperties table(
+        &TControl::Properties(),
+        {P::Of("Caption", &TLabel::SetCaptionText), P::Of("AutoSize", &TLabel::SetAutoSize),
+         P::Of("WordWrap", &TLabel::SetWordWrap),
+         // Always transparent: the label draws only its text.
+         P::Ignored<bool>("Transparent")});
+    return table;
 }
 
 // TEdit
@@ -215,24 +213,15 @@ void TEdit::leaveEvent(QEvent *event) {
     MouseLeft();
 }
 
-bool TEdit::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "Text")
-        SetCaptionText(QString::fromStdString(value.AsString()));
-    else if (name == "MaxLength")
-        SetMaxLength(value.AsInt());
-    else if (name == "AutoSelect")
-        SetAutoSelect(value.AsBool());
-    else if (name == "AutoSize")
-        SetAutoSize(value.AsBool());
-    else if (name == "ReadOnly")
-        setReadOnly(value.AsBool());
-    else if (name == "ImeName")
-        SetImeName(QString::fromStdString(value.AsString()));
-    else if (name == "OnChange")
-        OnChange = reader.Handler<TNotifyEvent>(value);
-    else
-        return TWinControl::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TEdit::Properties() const {
+    using P = TPublish<TEdit>;
+    static const TComponentProperties table(
+        &TWinControl::Properties(),
+        {P::Of("Text", &TEdit::SetCaptionText), P::Of("MaxLength", &TEdit::SetMaxLength),
+         P::Of("AutoSelect", &TEdit::SetAutoSelect), P::Of("AutoSize", &TEdit::SetAutoSize),
+         P::Of("ReadOnly", &TEdit::setReadOnly), P::Of("ImeName", &TEdit::SetImeName),
+         P::Of("OnChange", &TEdit::OnChange)});
+    return table;
 }
 
 // TButton
@@ -310,18 +299,13 @@ void TButton::leaveEvent(QEvent *event) {
     MouseLeft();
 }
 
-bool TButton::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "Caption")
-        SetCaptionText(QString::fromStdString(value.AsString()));
-    else if (name == "Default")
-        SetDefault(value.AsBool());
-    else if (name == "Cancel")
-        SetCancel(value.AsBool());
-    else if (name == "ModalResult")
-        SetModalResult(value.AsInt());
-    else
-        return TWinControl::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TButton::Properties() const {
+    using P = TPublish<TButton>;
+    static const TComponentProperties table(
+        &TWinControl::Properties(),
+        {P::Of("Caption", &TButton::SetCaptionText), P::Of("Default", &TButton::SetDefault),
+         P::Of("Cancel", &TButton::SetCancel), P::Of("ModalResult", &TButton::SetModalResult)});
+    return table;
 }
 
 // TGroupBox
@@ -349,12 +333,12 @@ void TGroupBox::leaveEvent(QEvent *event) {
     MouseLeft();
 }
 
-bool TGroupBox::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "Caption")
-        SetCaptionText(QString::fromStdString(value.AsString()));
-    else
-        return TWinControl::SetProperty(name, value, reader);
-    return true;
+const TComponentProperties &TGroupBox::Properties() const {
+    using P = TPublish<TGroupBox>;
+    static const TComponentProperties table(
+        &TWinControl::Properties(),
+        {P::Of("Caption", &TGroupBox::SetCaptionText)});
+    return table;
 }
 
 void NameEditFieldsByTheirLabels(TWinControl &root) {

@@ -30,7 +30,7 @@ public:
     void SetBounds(int left, int top, int width, int height) override;
 
     std::string_view ClassName() const override { return "TLabel"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
 
 protected:
     void AdjustSize() override;
@@ -73,7 +73,7 @@ public:
 
     void WndProc(TMessage &message) override;
     std::string_view ClassName() const override { return "TEdit"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
 
 protected:
     void AdjustSize() override;
@@ -112,7 +112,7 @@ public:
 
     void WndProc(TMessage &message) override;
     std::string_view ClassName() const override { return "TButton"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -137,7 +137,7 @@ public:
     void SetCaptionText(const QString &caption) override;
 
     std::string_view ClassName() const override { return "TGroupBox"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
 
 protected:
     void enterEvent(QEnterEvent *event) override;

@@ -9,6 +9,7 @@
 #include "platform/classlib/FormModel.h"
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"
+#include "platform/classlib/Properties.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,13 +25,9 @@ namespace {
 TSkinData *ApplicationSkinData = nullptr;
 
 template <typename TBits, typename TFromName>
-TBits ReadSet(const TFormValue &value, TFormReader &reader, TFromName fromName, const char *what) {
+TBits ReadSet(const TFormValue &value, TFromName fromName, std::string_view what) {
     TBits bits;
-    for (const std::string &name : value.AsSet()) {
-        const auto item = fromName(name);
-        if (!item) reader.Fail(value.Line(), "unknown " + std::string(what) + " '" + name + "'");
-        bits.set(*item);
-    }
+    ReadSetFromForm(value, fromName, what, [&bits](auto item) { bits.set(item); });
     return bits;
 }
 
@@ -149,51 +146,46 @@ void TSkinData::LoadFromFile(const std::string &path) {
     SetSkin(ParseSkin(std::string_view(data.constData(), std::size_t(data.size()))));
 }
 
-bool TSkinData::SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) {
-    if (name == "Active") {
-        SetActive(value.AsBool());
-    } else if (name == "SkinFormtype") {
-        const auto type = SkinFormTypeFromName(value.AsIdent());
-        if (!type) reader.Fail(value.Line(), "unknown SkinFormtype '" + value.AsIdent() + "'");
-        FSkinFormtype = *type;
-    } else if (name == "SkinControls") {
-        FSkinControls = ReadSet<TSkinControls>(value, reader, SkinControlFromName, "skin control");
-    } else if (name == "DisableTag") {
-        FDisableTag = value.AsInt();
-    } else if (name == "Options") {
-        FOptions = ReadSet<TSkinOptions>(value, reader, SkinOptionFromName, "skin option");
-    } else if (name == "Skin3rd.Strings") {
-        std::vector<std::string> rows;
-        for (const TFormValue &row : value.AsList())
-            rows.push_back(row.AsString());
-        FSkin3rd = std::move(rows);
-    } else if (name == "SkinFile") {
-        FSkinFile = value.AsString();
-    } else if (name == "SkinStore") {
-        FSkinStore = value.AsString();
-    } else if (name == "Version") {
-        FVersion = value.AsString();
-    } else if (name == "MenuUpdate") {
-        FMenuUpdate = value.AsBool();
-    } else if (name == "MenuMerge") {
-        FMenuMerge = value.AsBool();
-    } else if (name == "SkinStream") {
-        // Read at once, from memory, while the layout loads.
-        LoadFromStream(value.AsBinary());
-    } else if (name == "OnFormSkin") {
-        OnFormSkin = reader.Handler<TFormSkinEvent>(value);
-    } else if (name == "OnSkinChanged") {
-        OnSkinChanged = reader.Handler<TNotifyEvent>(value);
-    } else if (name == "OnSkinControl") {
-        OnSkinControl = reader.Handler<TSkinControlEvent>(value);
-    } else if (name == "OnBeforeSkinForm") {
-        OnBeforeSkinForm = reader.Handler<TSkinFormNotifyEvent>(value);
-    } else if (name == "OnAfterSkinForm") {
-        OnAfterSkinForm = reader.Handler<TSkinFormNotifyEvent>(value);
-    } else {
-        return TComponent::SetProperty(name, value, reader);
-    }
-    return true;
+const TComponentProperties &TSkinData::Properties() const {
+    using P = TPublish<TSkinData>;
+    static const TComponentProperties table(
+        &TComponent::Properties(),
+        {P::Of("Active", &TSkinData::SetActive),
+         P::Of("SkinFormtype",
+               [](TSkinData &self, const TFormValue &value, TFormReader &) {
+                   self.FSkinFormtype = IdentFromForm(value, SkinFormTypeFromName, "SkinFormtype");
+               }),
+         P::Of("SkinControls",
+               [](TSkinData &self, const TFormValue &value, TFormReader &) {
+                   self.FSkinControls =
+                       ReadSet<TSkinControls>(value, SkinControlFromName, "skin control");
+               }),
+         P::Of("DisableTag", &TSkinData::FDisableTag),
+         P::Of("Options",
+               [](TSkinData &self, const TFormValue &value, TFormReader &) {
+                   self.FOptions = ReadSet<TSkinOptions>(value, SkinOptionFromName, "skin option");
+               }),
+         P::Of("Skin3rd.Strings",
+               [](TSkinData &self, const TFormValue &value, TFormReader &) {
+                   std::vector<std::string> rows;
+                   for (const TFormValue &row : value.AsList())
+                       rows.push_back(row.AsString());
+                   self.FSkin3rd = std::move(rows);
+               }),
+         P::Of("SkinFile", &TSkinData::FSkinFile), P::Of("SkinStore", &TSkinData::FSkinStore),
+         P::Of("Version", &TSkinData::FVersion), P::Of("MenuUpdate", &TSkinData::FMenuUpdate),
+         P::Of("MenuMerge", &TSkinData::FMenuMerge),
+         // Read at once, from memory, while the layout loads.
+         P::Of("SkinStream",
+               [](TSkinData &self, const TFormValue &value, TFormReader &) {
+                   self.LoadFromStream(value.AsBinary());
+               }),
+         P::Of("OnFormSkin", &TSkinData::OnFormSkin),
+         P::Of("OnSkinChanged", &TSkinData::OnSkinChanged),
+         P::Of("OnSkinControl", &TSkinData::OnSkinControl),
+         P::Of("OnBeforeSkinForm", &TSkinData::OnBeforeSkinForm),
+         P::Of("OnAfterSkinForm", &TSkinData::OnAfterSkinForm)});
+    return table;
 }
 
 void TSkinData::Loaded() {

@@ -103,7 +103,7 @@ public:
     bool SkinMenu(QMenu *menu);
 
     std::string_view ClassName() const override { return "TSkinData"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override;
+    const TComponentProperties &Properties() const override;
     /// Reads SkinFile if set, gives up Active without a skin, and installs the hook.
     void Loaded() override;
 

@@ -1,5 +1,6 @@
 // Events that answer with a value: raising, and binding by name from a stored layout.
 #include "platform/classlib/FormReader.h"
+#include "platform/classlib/Properties.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,10 @@ public:
     using TComponent::TComponent;
     TAnswerEvent OnAsk;
     std::string_view ClassName() const override { return "TAsker"; }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override {
-        if (name != "OnAsk") return TComponent::SetProperty(name, value, reader);
-        OnAsk = reader.Handler<TAnswerEvent>(value);
-        return true;
+    const TComponentProperties &Properties() const override {
+        static const TComponentProperties table(&TComponent::Properties(),
+                                                {TPublish<TAsker>::Of("OnAsk", &TAsker::OnAsk)});
+        return table;
     }
 };
 

@@ -1,6 +1,7 @@
 // The form description parser and the streaming that builds components from it.
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Graphics.h"
+#include "platform/classlib/Properties.h"
 
 #include <gtest/gtest.h>
 
@@ -36,33 +37,56 @@ public:
         TComponent::Loaded();
         Log.push_back(Name() + ".Loaded");
     }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override {
-        const std::string key(name);
-        bool known = true;
-        if (key == "Number")
-            Number = value.AsInt64();
-        else if (key == "Text")
-            Text = value.AsString();
-        else if (key == "Kind")
-            Ident = value.AsIdent();
-        else if (key == "Options")
-            Options = value.AsSet();
-        else if (key == "Data")
-            Data = value.AsBinary();
-        else if (key == "Items.Strings")
-            for (const TFormValue &item : value.AsList())
-                Items.push_back(item.AsString());
-        else if (key.rfind("Font.", 0) == 0)
-            known = Font.SetProperty(name.substr(5), value);
-        else if (key == "OnPing")
-            OnPing = reader.Handler<TNotifyEvent>(value);
-        else
-            known = TComponent::SetProperty(name, value, reader);
-        if (known) {
-            Assigned.push_back(key);
-            Log.push_back(Name() + "." + key + (IsLoading() ? " (loading)" : ""));
-        }
-        return known;
+    // Every assignment is logged, the inherited ones too.
+    void Note(const std::string &key) {
+        Assigned.push_back(key);
+        Log.push_back(Name() + "." + key + (IsLoading() ? " (loading)" : ""));
+    }
+    const TComponentProperties &Properties() const override {
+        using P = TPublish<TProbe>;
+        const auto logged = [](std::string_view name, P::Setter set) {
+            return P::Of(name, [key = std::string(name), set](TProbe &self, const TFormValue &value,
+                                                               TFormReader &reader) {
+                set(self, value, reader);
+                self.Note(key);
+            });
+        };
+        static const TComponentProperties table(
+            nullptr,
+            {logged("Number",
+                    [](TProbe &self, const TFormValue &value,
+                       TFormReader &) { self.Number = value.AsInt64(); }),
+             logged("Text", [](TProbe &self, const TFormValue &value,
+                               TFormReader &) { self.Text = value.AsString(); }),
+             logged("Kind", [](TProbe &self, const TFormValue &value,
+                               TFormReader &) { self.Ident = value.AsIdent(); }),
+             logged("Options", [](TProbe &self, const TFormValue &value,
+                                  TFormReader &) { self.Options = value.AsSet(); }),
+             logged("Data", [](TProbe &self, const TFormValue &value,
+                               TFormReader &) { self.Data = value.AsBinary(); }),
+             logged("Items.Strings",
+                    [](TProbe &self, const TFormValue &value, TFormReader &) {
+                        for (const TFormValue &item : value.AsList())
+                            self.Items.push_back(item.AsString());
+                    }),
+             logged("OnPing",
+                    [](TProbe &self, const TFormValue &value, TFormReader &reader) {
+                        self.OnPing = reader.Handler<TNotifyEvent>(value);
+                    }),
+             P::Nested("Font.",
+                       [](TProbe &self, std::string_view rest, const TFormValue &value,
+                          TFormReader &reader) {
+                           const bool known = self.Font.SetProperty(rest, value, reader);
+                           if (known) self.Note("Font." + std::string(rest));
+                           return known;
+                       }),
+             P::Nested("", [](TProbe &self, std::string_view name, const TFormValue &value,
+                              TFormReader &reader) {
+                 const bool known = self.TComponent::Properties().Set(self, name, value, reader);
+                 if (known) self.Note(std::string(name));
+                 return known;
+             })});
+        return table;
     }
 };
 
@@ -89,12 +113,14 @@ public:
         TComponent::Loaded();
         Log.push_back(Name() + ".Loaded");
     }
-    bool SetProperty(std::string_view name, const TFormValue &value, TFormReader &reader) override {
-        if (name == "Caption") {
-            Log.push_back(Name() + ".Caption");
-            return true;
-        }
-        return TComponent::SetProperty(name, value, reader);
+    const TComponentProperties &Properties() const override {
+        static const TComponentProperties table(
+            &TComponent::Properties(),
+            {TPublish<TProbeForm>::Of("Caption",
+                                      [](TProbeForm &self, const TFormValue &, TFormReader &) {
+                                          Log.push_back(self.Name() + ".Caption");
+                                      })});
+        return table;
     }
 
     static const TPublishedTable &Published() {

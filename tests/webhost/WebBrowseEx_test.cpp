@@ -101,16 +101,17 @@ INSTANTIATE_TEST_SUITE_P(Options, HostFlags, testing::ValuesIn(FlagsCases),
 
 TEST(HostFlagTable, IsTwentyNineDistinctSingleBitsWithoutTheGap) {
     std::set<DWORD> seen;
-    for (DWORD flag : HostFlagTable) {
+    for (const TUserInterfaceOptionInfo &info : UserInterfaceOptionTable) {
+        const DWORD flag = info.Flag;
         EXPECT_TRUE(std::has_single_bit(flag)) << std::hex << flag;
         EXPECT_NE(flag, 0x8000u);
         seen.insert(flag);
     }
     EXPECT_EQ(seen.size(), 29u);
-    EXPECT_EQ(HostFlagTable[EnablesFormsAutoComplete], 0x4000u);
-    EXPECT_EQ(HostFlagTable[ForceSameWindowNavigation], 0x10000u);
-    EXPECT_EQ(UserInterfaceOptionNames[EmableImeLocalLanguages], "EmableImeLocalLanguages");
-    EXPECT_EQ(UserInterfaceOptionNames[ForceUserActivationOnActiveXJava],
+    EXPECT_EQ(UserInterfaceOptionTable[EnablesFormsAutoComplete].Flag, 0x4000u);
+    EXPECT_EQ(UserInterfaceOptionTable[ForceSameWindowNavigation].Flag, 0x10000u);
+    EXPECT_EQ(UserInterfaceOptionTable[EmableImeLocalLanguages].Name, "EmableImeLocalLanguages");
+    EXPECT_EQ(UserInterfaceOptionTable[ForceUserActivationOnActiveXJava].Name,
               "ForceUserActivationOnActiveXJava");
 }
 
