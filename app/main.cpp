@@ -1,5 +1,6 @@
 // The program entry: the application object, its title, the main window, the message loop.
 #include "app/unitMain.h"
+#include "platform/classlib/Application.h"
 #include "platform/browser/EngineSetup.h"
 #include "platform/skin/SkinData.h"
 #include "webhost/WebBrowseEx.h"

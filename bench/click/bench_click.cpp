@@ -2,6 +2,7 @@
 // spread over many clicks, alternating two numbers so that every click changes every label.
 // Runs offscreen with the browser control's engine left out (the click never touches it).
 #include "app/unitMain.h"
+#include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
 #include "tests/webhost/FakeBrowser.h"
 

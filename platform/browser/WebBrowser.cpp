@@ -1,5 +1,6 @@
 // The browser wrapper: creation, start-up on first use, the site's interfaces, key reflection.
 #include "platform/browser/WebBrowser.h"
+#include "platform/classlib/Application.h"
 
 #include "platform/classlib/FormModel.h"
 #include "platform/classlib/FormReader.h"

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -90,9 +91,24 @@ TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsg
     return form->ShowModal();
 }
 
+namespace {
+
+std::optional<QString> ShowMessageCaption;
+
+} // namespace
+
+void SetShowMessageCaption(std::optional<QString> caption) {
+    ShowMessageCaption = std::move(caption);
+}
+
 void ShowMessage(const AnsiString &text) {
-    ShowMessageWindow(Application ? Application->Title() : QCoreApplication::applicationName(),
+    ShowMessageWindow(ShowMessageCaption.value_or(QCoreApplication::applicationName()),
                       AnsiToQString(text), mtCustom);
+}
+
+QString WithFullStop(const QString &text) {
+    if (!text.isEmpty() && text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
+    return text;
 }
 
 void ShowErrorBox(const QString &caption, const QString &text) {

@@ -5,6 +5,7 @@
 #include "platform/classlib/Forms.h"
 
 #include <QString>
+#include <optional>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -15,6 +16,11 @@ TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsg
 /// The message box: the application title as caption, the text (code page 936), one "OK", no
 /// icon. Modal; the focus goes back where it was.
 void ShowMessage(const AnsiString &text);
+/// The caption ShowMessage gives its window: the application's title, which the application
+/// object sets; none set, the program's name.
+void SetShowMessageCaption(std::optional<QString> caption);
+/// Adds a full stop when the text's last character sorts after "." (as the error box does).
+QString WithFullStop(const QString &text);
 
 /// The error box of an exception: its text with a full stop, the title as caption, an error icon.
 void ShowErrorBox(const QString &caption, const QString &text);

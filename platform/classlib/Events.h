@@ -96,8 +96,12 @@ private:
 
 using TNotifyEvent = TEvent<TObject *>;
 
-/// Hands an exception that escaped a handler to the application's exception handler (the error
-/// box); without an application object it is written to stderr. Never throws.
+/// What an exception that escaped a handler is given to. The application object installs its own
+/// (the error box); none installed, the exception's text goes to stderr.
+using TEventExceptionHandler = void (*)(std::exception_ptr error);
+void SetEventExceptionHandler(TEventExceptionHandler handler) noexcept;
+
+/// Hands an exception that escaped a handler to the installed handler. Never throws.
 void HandleEventException(std::exception_ptr error) noexcept;
 
 /// Runs code that raises events on behalf of Qt. Exceptions never cross Qt's event loop: whatever

@@ -1,43 +1,30 @@
-// Forms: the window, its client area, sizes and scaling, dialog keys, modality; the application.
+// Forms: the window, its client area, sizes and scaling, dialog keys, modality.
 #include "Forms.h"
 
-#include "Dialogs.h"
 #include "FormModel.h"
 #include "FormReader.h"
 #include "KeyState.h"
-#include "StdCtrls.h"
 #include "platform/classlib/Properties.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-
-TApplication *Application = nullptr;
 
 namespace {
 
 int ScreenPpiOverride = 0;
+IFormWatcher *Watcher = nullptr;
 
 int MulDiv(int value, int m, int d) {
     if (d == 0) return value;
     const long long product = static_cast<long long>(value) * m;
     return static_cast<int>(product >= 0 ? (product + d / 2) / d : (product - d / 2) / d);
-}
-
-std::vector<std::function<void()>> &InitializeProcs() {
-    static std::vector<std::function<void()>> procs;
-    return procs;
 }
 
 constexpr TIdentName<TFormBorderStyle> BorderStyleNames[] = {
@@ -70,6 +57,10 @@ void SetScreenPixelsPerInchForTesting(int ppi) {
     ScreenPpiOverride = ppi;
 }
 
+void SetFormWatcher(IFormWatcher *watcher) {
+    Watcher = watcher;
+}
+
 // TForm
 
 TForm::TForm(TComponent *owner)
@@ -85,7 +76,7 @@ TForm::~TForm() {
     RaiseSafely([this] { OnDestroy(this); });
     // The parts go while the window is still whole.
     DestroyComponents();
-    if (Application) Application->FormDestroyed(this);
+    if (Watcher) Watcher->FormDestroyed(this);
 }
 
 QString TForm::CaptionText() const {
@@ -246,7 +237,6 @@ void TForm::ReadLayoutFromText(std::string_view text, const std::string &source,
                                const TPublishedTable *published) {
     const TFormObject model = ParseForm(text, source);
     TFormReader(*this, published, source).ReadRoot(model);
-    NameEditFieldsByTheirLabels(*this);
     // OnCreate after the whole layout (OldCreateOrder False). What it throws is shown and the
     // window is created all the same.
     RaiseSafely([this] { OnCreate(this); });
@@ -379,7 +369,7 @@ void TForm::closeEvent(QCloseEvent *event) {
         if (FModalLoop) FModalLoop->quit();
         return;
     }
-    if (Application && Application->MainForm() == this) Application->FormClosed(this);
+    if (Watcher) Watcher->FormClosed(this);
 }
 
 TModalResult TForm::ShowModal() {
@@ -401,135 +391,4 @@ TModalResult TForm::ShowModal() {
         if (previousFocus) previousFocus->setFocus(Qt::ActiveWindowFocusReason);
     }
     return FModalResult;
-}
-
-// TApplication
-
-TApplication::TApplication(int &argc, char **argv)
-    : FQtApplication(std::make_unique<QApplication>(argc, argv)) {
-    Setup();
-}
-
-TApplication::TApplication() {
-    Setup();
-}
-
-void TApplication::Setup() {
-    Application = this;
-    RegisterStandardClasses();
-    RegisterFontSubstitutions();
-    InstallKeyPreprocessing();
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    // The program file's resources, as a Windows program carries them: the application icon
-    // (every window without one of its own shows it) and the version.
-    if (QFile::exists(QStringLiteral(":/MAINICON")))
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
-    QFile version(QStringLiteral(":/VERSION"));
-    if (version.open(QIODevice::ReadOnly))
-        QCoreApplication::setApplicationVersion(QString::fromLatin1(version.readAll().trimmed()));
-    // The program speaks Simplified Chinese whatever the user's locale, and so do the toolkit's
-    // own menus and dialogs (the edit field's menu, for one) and the web engine's pages.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-
-TApplication::~TApplication() {
-    // Exit: the forms and their parts go first, the Qt application last.
-    FMainForm = nullptr;
-    DestroyComponents();
-    if (Application == this) Application = nullptr;
-}
-
-void AddInitializeProc(std::function<void()> proc) {
-    InitializeProcs().push_back(std::move(proc));
-}
-
-void TApplication::Initialize() {
-    for (const auto &proc : InitializeProcs())
-        proc();
-}
-
-void TApplication::SetTitle(const QString &title) {
-    FTitle = title;
-}
-
-void TApplication::Run() {
-    if (!FMainForm || FTerminated) return;
-    FMainForm->Show();
-    FRunning = true;
-    QApplication::exec();
-    FRunning = false;
-}
-
-void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents();
-}
-
-void TApplication::Terminate() {
-    FTerminated = true;
-    if (FRunning) QCoreApplication::quit();
-}
-
-void TApplication::FormClosed(TForm *form) {
-    if (form == FMainForm) Terminate();
-}
-
-void TApplication::FormDestroyed(TForm *form) {
-    if (form != FMainForm) return;
-    FMainForm = nullptr;
-    Terminate();
-}
-
-void TApplication::HandleException(std::exception_ptr error) {
-    ShowException(ExceptionText(error));
-}
-
-void TApplication::ShowException(const QString &message) {
-    ShowErrorBox(FTitle, message);
-}
-
-int TApplication::Execute(const std::function<void()> &steps) {
-    try {
-        steps();
-        return 0;
-    } catch (...) {
-        const QString text = WithFullStop(ExceptionText(std::current_exception()));
-        ShowStartupError(text);
-        FMainForm = nullptr;
-        DestroyComponents();
-        return 1;
-    }
-}
-
-QString ExceptionText(std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("Unknown exception");
-}
-
-QString WithFullStop(const QString &text) {
-    if (!text.isEmpty() && text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
-    return text;
-}
-
-void HandleEventException(std::exception_ptr error) noexcept {
-    try {
-        if (Application) {
-            Application->HandleException(error);
-            return;
-        }
-        std::fprintf(stderr, "%s\n", qPrintable(ExceptionText(error)));
-    } catch (...) {
-        // The error box itself failed; nothing may leave towards Qt.
-        std::fputs("error while reporting an exception\n", stderr);
-    }
 }

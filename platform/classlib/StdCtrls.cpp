@@ -341,19 +341,18 @@ const TComponentProperties &TGroupBox::Properties() const {
     return table;
 }
 
-void NameEditFieldsByTheirLabels(TWinControl &root) {
-    for (TControl *control : root.Controls()) {
-        if (auto *win = dynamic_cast<TWinControl *>(control)) NameEditFieldsByTheirLabels(*win);
-        auto *edit = dynamic_cast<TEdit *>(control);
-        if (!edit || !edit->accessibleName().isEmpty()) continue;
-        const TLabel *prompt = nullptr;
-        for (TControl *other : root.Controls()) {
-            auto *label = dynamic_cast<TLabel *>(other);
-            if (!label || label->Left() + label->Width() > edit->Left()) continue;
-            const bool sameLine = label->Top() < edit->Top() + edit->Height() &&
-                                  edit->Top() < label->Top() + label->Height();
-            if (sameLine && (!prompt || label->Left() > prompt->Left())) prompt = label;
-        }
-        if (prompt) edit->setAccessibleName(prompt->text());
+void TEdit::Loaded() {
+    TWinControl::Loaded();
+    // Named after the label just left of it on the same line (its prompt), so that a screen
+    // reader announces the prompt; a name of its own wins.
+    if (!accessibleName().isEmpty() || !Parent()) return;
+    const TLabel *prompt = nullptr;
+    for (TControl *other : Parent()->Controls()) {
+        auto *label = dynamic_cast<TLabel *>(other);
+        if (!label || label->Left() + label->Width() > Left()) continue;
+        const bool sameLine =
+            label->Top() < Top() + Height() && Top() < label->Top() + label->Height();
+        if (sameLine && (!prompt || label->Left() > prompt->Left())) prompt = label;
     }
+    if (prompt) setAccessibleName(prompt->text());
 }

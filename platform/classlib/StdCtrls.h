@@ -68,6 +68,8 @@ public:
     const QString &ImeName() const { return FImeName; }
     void SetImeName(const QString &name) { FImeName = name; }
     void SetBounds(int left, int top, int width, int height) override;
+    /// Takes the accessible name of its prompt, the label just left of it on the same line.
+    void Loaded() override;
 
     TNotifyEvent OnChange;
 
@@ -144,6 +146,3 @@ protected:
     void leaveEvent(QEvent *event) override;
 };
 
-/// Names each edit field below root that has no accessible name of its own after the label just
-/// left of it on the same line (its prompt), so that a screen reader announces the prompt.
-void NameEditFieldsByTheirLabels(TWinControl &root);

@@ -1,6 +1,7 @@
 // The main window with its site on the real engine, under Xvfb: the advertisement page, its
 // context menu, the site link and the one update check, against a loopback server of the test's.
 #include "app/SiteAddresses.h"
+#include "platform/classlib/Application.h"
 #include "app/unitMain.h"
 #include "tests/support/ProgramForTest.h"
 #include "platform/browser/EngineSetup.h"

@@ -1,6 +1,7 @@
 // The main window: its stored layout, focus and keys, the reading applied to the labels, the
 // message and error boxes, start-up failures, closing, scaling. Runs offscreen.
 #include "app/unitMain.h"
+#include "platform/classlib/Application.h"
 #include "tests/support/ProgramForTest.h"
 #include "tests/webhost/FakeBrowser.h"
 #include "platform/skin/SkinData.h"

@@ -2,6 +2,7 @@
 // activation only, the client area and controls in place, which controls are restyled, the
 // title-bar buttons, the message box of a reading and the edit field's context menu.
 #include "app/unitMain.h"
+#include "platform/classlib/Application.h"
 #include "tests/support/ProgramForTest.h"
 #include "tests/webhost/FakeBrowser.h"
 #include "platform/classlib/StdCtrls.h"

@@ -2,6 +2,7 @@
 // taken as they first show or are first activated, framed around their contents, buttons
 // restyled; popups passed over.
 #include "platform/classlib/Forms.h"
+#include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinFrame.h"
 #include "platform/skin/SkinStyle.h"

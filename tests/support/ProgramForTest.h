@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/unitMain.h"
+#include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
 #include "webhost/WebBrowseEx.h"
 

@@ -2,6 +2,7 @@
 // server: context menus, scroll bars, alerts, address translation, blank pages, writing HTML and
 // the form's key handling around the page.
 #include "webhost/WebBrowseEx.h"
+#include "platform/classlib/Application.h"
 
 #include "platform/browser/EngineSetup.h"
 #include "platform/classlib/Forms.h"

@@ -2,6 +2,7 @@
 // address translation, the Ctrl-shortcut check, the two keyboard answers, writing HTML and the
 // stored layout.
 #include "webhost/WebBrowseEx.h"
+#include "platform/classlib/Application.h"
 
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"

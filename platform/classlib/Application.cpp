@@ -1,0 +1,147 @@
+// The application object: start-up, the message loop, the exception box.
+#include "platform/classlib/Application.h"
+
+#include "platform/classlib/Dialogs.h"
+#include "platform/classlib/Graphics.h"
+#include "platform/classlib/KeyState.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+TApplication *Application = nullptr;
+
+namespace {
+
+std::vector<std::function<void()>> &InitializeProcs() {
+    static std::vector<std::function<void()>> procs;
+    return procs;
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv)
+    : FQtApplication(std::make_unique<QApplication>(argc, argv)) {
+    Setup();
+}
+
+TApplication::TApplication() {
+    Setup();
+}
+
+void TApplication::Setup() {
+    Application = this;
+    SetShowMessageCaption(FTitle);
+    SetFormWatcher(this);
+    SetEventExceptionHandler([](std::exception_ptr error) {
+        if (Application) Application->HandleException(error);
+    });
+    RegisterStandardClasses();
+    RegisterFontSubstitutions();
+    InstallKeyPreprocessing();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The program file's resources, as a Windows program carries them: the application icon
+    // (every window without one of its own shows it) and the version.
+    if (QFile::exists(QStringLiteral(":/MAINICON")))
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    QFile version(QStringLiteral(":/VERSION"));
+    if (version.open(QIODevice::ReadOnly))
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(version.readAll().trimmed()));
+    // The program speaks Simplified Chinese whatever the user's locale, and so do the toolkit's
+    // own menus and dialogs (the edit field's menu, for one) and the web engine's pages.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+TApplication::~TApplication() {
+    // Exit: the forms and their parts go first, the Qt application last.
+    FMainForm = nullptr;
+    DestroyComponents();
+    if (Application == this) {
+        Application = nullptr;
+        SetFormWatcher(nullptr);
+        SetEventExceptionHandler(nullptr);
+        SetShowMessageCaption(std::nullopt);
+    }
+}
+
+void AddInitializeProc(std::function<void()> proc) {
+    InitializeProcs().push_back(std::move(proc));
+}
+
+void TApplication::Initialize() {
+    for (const auto &proc : InitializeProcs())
+        proc();
+}
+
+void TApplication::SetTitle(const QString &title) {
+    FTitle = title;
+    SetShowMessageCaption(title);
+}
+
+void TApplication::Run() {
+    if (!FMainForm || FTerminated) return;
+    FMainForm->Show();
+    FRunning = true;
+    QApplication::exec();
+    FRunning = false;
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    if (FRunning) QCoreApplication::quit();
+}
+
+void TApplication::FormClosed(TForm *form) {
+    if (form == FMainForm) Terminate();
+}
+
+void TApplication::FormDestroyed(TForm *form) {
+    if (form != FMainForm) return;
+    FMainForm = nullptr;
+    Terminate();
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    ShowException(ExceptionText(error));
+}
+
+void TApplication::ShowException(const QString &message) {
+    ShowErrorBox(FTitle, message);
+}
+
+int TApplication::Execute(const std::function<void()> &steps) {
+    try {
+        steps();
+        return 0;
+    } catch (...) {
+        const QString text = WithFullStop(ExceptionText(std::current_exception()));
+        ShowStartupError(text);
+        FMainForm = nullptr;
+        DestroyComponents();
+        return 1;
+    }
+}
+
+QString ExceptionText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown exception");
+}
+
