@@ -26,6 +26,7 @@ constexpr LONG READYSTATE_COMPLETE = 4;
 /// Application (the object itself; it also answers for IOleControl), Document (null while there
 /// is no document) and ReadyState, by identifier or by name.
 struct IBrowserObject : IDispatch {
+    using Base = IDispatch;
     static constexpr GUID Iid{
         0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
 

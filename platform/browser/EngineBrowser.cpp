@@ -1,5 +1,6 @@
 // The browser object on Qt WebEngine: a view in a frame, calling its host at the engine's moments.
 #include "platform/browser/BrowserObject.h"
+#include "platform/com/ComObject.h"
 #include "platform/classlib/Messages.h"
 #include "platform/classlib/Shell.h"
 
@@ -102,7 +103,7 @@ private:
     TEngineBrowser &FOwner;
 };
 
-class TEngineBrowser final : public QObject, public IBrowserObject, public IOleControl {
+class TEngineBrowser final : public QObject, public TComObject<IBrowserObject, IOleControl> {
 public:
     TEngineBrowser() = default;
     ~TEngineBrowser() override {
@@ -112,27 +113,6 @@ public:
         if (FPage) FPage->disconnect(this);
         FSite.Reset();
         delete FFrame.data();
-    }
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IBrowserObject::Iid)
-            *ppv = static_cast<IBrowserObject *>(this);
-        else if (riid == IID_IOleControl)
-            *ppv = static_cast<IOleControl *>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++FRefs; }
-    ULONG Release() override {
-        const ULONG refs = --FRefs;
-        if (refs == 0) delete this;
-        return refs;
     }
 
     // IDispatch: the automation properties.
@@ -223,7 +203,6 @@ private:
         });
     }
 
-    ULONG FRefs = 1;
     ComPtr<IOleClientSite> FSite;
     bool FAlive = false;
     QPointer<QWidget> FContainer;
@@ -239,26 +218,10 @@ private:
 };
 
 // The document of the current page, for calls by name (Close, Clear, Write).
-class TEngineDocument final : public IDispatch {
+class TEngineDocument final : public TComObject<IDispatch> {
 public:
     explicit TEngineDocument(TEngineBrowser *browser) : FBrowser(browser) {}
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++FRefs; }
-    ULONG Release() override {
-        const ULONG refs = --FRefs;
-        if (refs == 0) delete this;
-        return refs;
-    }
     HRESULT GetTypeInfoCount(UINT *count) override {
         if (!count) return E_POINTER;
         *count = 0;
@@ -326,7 +289,6 @@ private:
     static constexpr std::pair<DISPID, const char *> kMembers[] = {
         {kClose, "close"}, {kClear, "clear"}, {kWrite, "write"}};
 
-    ULONG FRefs = 1;
     TEngineBrowser *FBrowser;
     // Holds the browser for as long as the document is held.
     ComPtr<IBrowserObject> FKeep{FBrowser};

@@ -79,6 +79,7 @@ struct EXCEPINFO {
 struct ITypeInfo;
 
 struct IDispatch : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
     virtual HRESULT GetTypeInfoCount(UINT *pctinfo) = 0;

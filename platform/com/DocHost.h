@@ -6,26 +6,32 @@
 
 /// Interfaces that the host operations only pass along; nothing here calls into them.
 struct IDataObject : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0x0000010E, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 };
 struct IDropTarget : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0x00000122, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 };
 struct IOleInPlaceUIWindow : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0x00000115, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 };
 struct IOleInPlaceFrame : IOleInPlaceUIWindow {
+    using Base = IOleInPlaceUIWindow;
     static constexpr GUID Iid{
         0x00000116, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 };
 struct IOleInPlaceActiveObject : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0x00000117, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 };
 struct IOleCommandTarget : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0xB722BCCB, 0x4E68, 0x101B, {0xA2, 0xBC, 0x00, 0xAA, 0x00, 0x40, 0x47, 0x70}};
 };
@@ -102,6 +108,7 @@ constexpr UINT HH_DISPLAY_TOPIC = 0x0;
 constexpr DISPID DISPID_AMBIENT_DLCONTROL = -5512;
 
 struct IDocHostShowUI : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0xC4D244B0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
     virtual HRESULT ShowMessage(HWND hwnd, LPOLESTR lpstrText, LPOLESTR lpstrCaption, LONG dwType,
@@ -112,6 +119,7 @@ struct IDocHostShowUI : IUnknown {
 inline constexpr const GUID &IID_IDocHostShowUI = IDocHostShowUI::Iid;
 
 struct IDocHostUIHandler : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
     virtual HRESULT ShowContextMenu(DWORD dwID, POINT *ppt, IUnknown *pcmdtReserved,
@@ -145,6 +153,7 @@ struct CONTROLINFO {
 
 /// What a control offers its container; the host uses OnAmbientPropertyChange.
 struct IOleControl : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0xB196B288, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
     virtual HRESULT GetControlInfo(CONTROLINFO *pCI) = 0;
@@ -159,6 +168,7 @@ struct IOleContainer;
 
 /// The container's site for an embedded object: the browser's way back to its host.
 struct IOleClientSite : IUnknown {
+    using Base = IUnknown;
     static constexpr GUID Iid{
         0x00000118, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
     virtual HRESULT SaveObject() = 0;

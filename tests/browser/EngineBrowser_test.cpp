@@ -90,7 +90,7 @@ private Q_SLOTS:
     void cleanup() {
         if (FBrowser) FBrowser->SetClientSite(nullptr);
         FBrowser.Reset();
-        QCOMPARE(FSite->Refs, 1u);
+        QCOMPARE(FSite->RefCount(), 1u);
     }
 
     void hostInformationIsAskedAtLifeAndOnAmbientChange() {

@@ -2,6 +2,7 @@
 // order.
 #pragma once
 
+#include "platform/com/ComObject.h"
 #include "platform/com/DocHost.h"
 
 #include <QString>
@@ -10,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-class TFakeHostSite : public IOleClientSite, public IDocHostUIHandler, public IDocHostShowUI {
+class TFakeHostSite
+    : public TComCounted<IOleClientSite, IDocHostUIHandler, IDocHostShowUI> {
 public:
     // Answers.
     DWORD Flags = 0;
@@ -27,26 +29,9 @@ public:
     QStringList TranslatedFrom;
     DWORD LastMenuId = 0xFFFFFFFF;
     int HostInfoAsked = 0;
-    ULONG Refs = 1;
 
     int Count(const QString &call) const { return Calls.count(call); }
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IOleClientSite)
-            *ppv = static_cast<IOleClientSite *>(this);
-        else if (riid == IID_IDocHostUIHandler)
-            *ppv = static_cast<IDocHostUIHandler *>(this);
-        else if (riid == IID_IDocHostShowUI)
-            *ppv = static_cast<IDocHostShowUI *>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
 
     HRESULT SaveObject() override { return E_NOTIMPL; }
     HRESULT GetMoniker(DWORD, DWORD, IMoniker **) override { return E_NOTIMPL; }

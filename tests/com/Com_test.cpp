@@ -1,4 +1,5 @@
 // The COM-style base: identifiers, results, references, the task allocator and OLE start-up.
+#include "platform/com/ComObject.h"
 #include "platform/com/DocHost.h"
 
 #include <gtest/gtest.h>
@@ -83,20 +84,8 @@ TEST(HostInfo, RecordIsFiveFieldsInPublishedOrder) {
 }
 
 // An object with one extra interface and a visible reference count.
-class CountedControl : public IOleControl {
+class CountedControl : public TComCounted<IOleControl> {
 public:
-    ULONG Refs = 1;
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IOleControl) {
-            *ppv = static_cast<IOleControl *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
     HRESULT GetControlInfo(CONTROLINFO *) override { return E_NOTIMPL; }
     HRESULT OnMnemonic(MSG *) override { return E_NOTIMPL; }
     HRESULT OnAmbientPropertyChange(DISPID) override { return S_OK; }
@@ -107,16 +96,16 @@ TEST(ComPtr, HoldsExactlyOneReferenceWhileAlive) {
     CountedControl object;
     {
         ComPtr<IOleControl> first(&object);
-        EXPECT_EQ(object.Refs, 2u);
+        EXPECT_EQ(object.RefCount(), 2u);
         ComPtr<IOleControl> copy = first;
-        EXPECT_EQ(object.Refs, 3u);
+        EXPECT_EQ(object.RefCount(), 3u);
         ComPtr<IOleControl> moved = std::move(copy);
-        EXPECT_EQ(object.Refs, 3u);
+        EXPECT_EQ(object.RefCount(), 3u);
         EXPECT_FALSE(copy);
         ComPtr<IUnknown> unknown = first.Query<IUnknown>();
-        EXPECT_EQ(object.Refs, 4u);
+        EXPECT_EQ(object.RefCount(), 4u);
     }
-    EXPECT_EQ(object.Refs, 1u);
+    EXPECT_EQ(object.RefCount(), 1u);
 }
 
 TEST(ComPtr, QueryForAMissingInterfaceIsEmptyAndCastRaises) {
@@ -124,9 +113,9 @@ TEST(ComPtr, QueryForAMissingInterfaceIsEmptyAndCastRaises) {
     ComPtr<IOleControl> control(&object);
     EXPECT_FALSE(control.Query<IDocHostUIHandler>());
     EXPECT_THROW(InterfaceCast<IDocHostUIHandler>(control), EIntfCastError);
-    EXPECT_EQ(object.Refs, 2u);
+    EXPECT_EQ(object.RefCount(), 2u);
     EXPECT_TRUE(InterfaceCast<IOleControl>(control));
-    EXPECT_EQ(object.Refs, 2u);
+    EXPECT_EQ(object.RefCount(), 2u);
 }
 
 TEST(TaskAllocator, BlocksKnowTheirSizeAndAreCounted) {
@@ -159,6 +148,61 @@ TEST(OleStartUp, CountsPerThreadAndRefusesAnAllocator) {
     OleUninitialize(); // unbalanced: nothing happens
     EXPECT_EQ(OleInitialize(nullptr), S_OK);
     OleUninitialize();
+}
+
+// A heap object with a dispatch interface and a control, telling when it goes.
+class TTwoFaced : public TComObject<IDispatch, IOleControl> {
+public:
+    explicit TTwoFaced(bool &gone) : FGone(gone) {}
+    ~TTwoFaced() override { FGone = true; }
+    bool WithholdControl = false;
+
+    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *,
+                   UINT *) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetControlInfo(CONTROLINFO *) override { return E_NOTIMPL; }
+    HRESULT OnMnemonic(MSG *) override { return E_NOTIMPL; }
+    HRESULT OnAmbientPropertyChange(DISPID) override { return S_OK; }
+    HRESULT FreezeEvents(BOOL) override { return S_OK; }
+
+protected:
+    bool Offers(REFIID riid) const override { return riid != IID_IOleControl || !WithholdControl; }
+
+private:
+    bool &FGone;
+};
+
+TEST(ComObject, AnswersEachInterfaceAndItsBasesWithTheRightPart) {
+    bool gone = false;
+    auto *object = new TTwoFaced(gone);
+    void *p = nullptr;
+    ASSERT_EQ(object->QueryInterface(IID_IUnknown, &p), S_OK);
+    EXPECT_EQ(p, static_cast<IUnknown *>(static_cast<IDispatch *>(object))); // the first part
+    ASSERT_EQ(object->QueryInterface(IID_IDispatch, &p), S_OK);
+    EXPECT_EQ(p, static_cast<IDispatch *>(object));
+    ASSERT_EQ(object->QueryInterface(IID_IOleControl, &p), S_OK);
+    EXPECT_EQ(p, static_cast<IOleControl *>(object));
+    EXPECT_NE(static_cast<void *>(static_cast<IOleControl *>(object)),
+              static_cast<void *>(static_cast<IDispatch *>(object)));
+    EXPECT_EQ(object->RefCount(), 4u);
+
+    p = &gone;
+    EXPECT_EQ(object->QueryInterface(IID_IDocHostUIHandler, &p), E_NOINTERFACE);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(object->QueryInterface(IID_IDispatch, nullptr), E_POINTER);
+    object->WithholdControl = true;
+    EXPECT_EQ(object->QueryInterface(IID_IOleControl, &p), E_NOINTERFACE);
+    EXPECT_EQ(object->RefCount(), 4u);
+
+    for (int i = 0; i < 3; ++i)
+        object->Release();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(static_cast<IOleControl *>(object)->Release(), 0u); // through another part
+    EXPECT_TRUE(gone);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Calls by name on a dispatch interface: look-up, invoke, argument order and failures.
+#include "platform/com/ComObject.h"
 #include "platform/com/Dispatch.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 namespace {
 
 // A scriptable object with named members, recording what it was asked.
-class FakeAutomation : public IDispatch {
+class FakeAutomation : public TComCounted<IDispatch> {
 public:
     struct Call {
         DISPID Id;
@@ -19,24 +20,12 @@ public:
         std::u16string FirstArgText; // a by-reference string, read during the call
     };
 
-    ULONG Refs = 1;
     std::map<std::u16string, DISPID> Names{
         {u"Document", 203}, {u"Close", 1}, {u"Write", 2}, {u"Fail", 3}};
     std::vector<std::u16string> LookedUp;
     std::vector<Call> Calls;
     FakeAutomation *Child = nullptr; // what "Document" returns
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
     HRESULT GetTypeInfoCount(UINT *n) override {
         *n = 0;
         return S_OK;
@@ -123,12 +112,12 @@ TEST(CallByName, PropertyResultHoldsAReferenceUntilReleased) {
         OleVariant result = DispatchGet(&browser, u"Document");
         EXPECT_EQ(browser.Calls.at(0).Flags, DISPATCH_PROPERTYGET);
         EXPECT_EQ(result.Type(), VT_DISPATCH);
-        EXPECT_EQ(doc.Refs, 2u);
+        EXPECT_EQ(doc.RefCount(), 2u);
         ComPtr<IDispatch> held = result.AsDispatch();
         EXPECT_EQ(held.Get(), &doc);
-        EXPECT_EQ(doc.Refs, 3u);
+        EXPECT_EQ(doc.RefCount(), 3u);
     }
-    EXPECT_EQ(doc.Refs, 1u);
+    EXPECT_EQ(doc.RefCount(), 1u);
 }
 
 TEST(CallByName, UnknownNameRaisesWithoutInvoking) {

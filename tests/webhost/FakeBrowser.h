@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/browser/BrowserObject.h"
+#include "platform/com/ComObject.h"
 
 #include <deque>
 #include <string>
@@ -10,25 +11,13 @@
 
 /// The document of the fake browser: calls by name are written down ("Close(missing)",
 /// "Write(byref:<text>)"); FailOn names a method that the document rejects.
-class TFakeDocument : public IDispatch {
+class TFakeDocument : public TComCounted<IDispatch> {
 public:
     std::vector<std::string> &Log;
     std::string FailOn;
-    ULONG Refs = 1;
 
     explicit TFakeDocument(std::vector<std::string> &log) : Log(log) {}
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch) {
-            *ppv = static_cast<IDispatch *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
     HRESULT GetTypeInfoCount(UINT *n) override {
         *n = 0;
         return S_OK;
@@ -66,7 +55,7 @@ public:
     }
 };
 
-class TFakeBrowser : public IBrowserObject, public IOleControl {
+class TFakeBrowser : public TComCounted<IBrowserObject, IOleControl> {
 public:
     // How it answers.
     bool OfferOleControl = true; ///< Application answers for IOleControl
@@ -81,7 +70,6 @@ public:
     std::vector<std::string> Log;
     IOleClientSite *Site = nullptr;
     TFakeDocument Doc{Log};
-    ULONG Refs = 1;
 
     int Count(const std::string &entry) const {
         int n = 0;
@@ -90,20 +78,7 @@ public:
         return n;
     }
 
-    HRESULT QueryInterface(REFIID riid, void **ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IBrowserObject::Iid)
-            *ppv = static_cast<IBrowserObject *>(this);
-        else if (riid == IID_IOleControl && OfferOleControl)
-            *ppv = static_cast<IOleControl *>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++Refs; }
-    ULONG Release() override { return --Refs; }
+    bool Offers(REFIID riid) const override { return riid != IID_IOleControl || OfferOleControl; }
 
     HRESULT GetTypeInfoCount(UINT *n) override {
         *n = 0;

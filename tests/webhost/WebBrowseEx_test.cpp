@@ -139,7 +139,7 @@ TEST_F(TWebBrowseExTest, AssigningOptionsStartsTheBrowserThenNotifiesItEveryTime
     EXPECT_EQ(Browser.Count("Ambient(-5512)"), 2);
     EXPECT_EQ(Browser.Count("InitNew"), 1);
     // Held references to the application object were all given back.
-    EXPECT_EQ(Browser.Refs, 2u);
+    EXPECT_EQ(Browser.RefCount(), 2u);
 }
 
 TEST_F(TWebBrowseExTest, NoApplicationObjectSkipsTheNotification) {
@@ -498,7 +498,7 @@ TEST_F(TWebBrowseExTest, WriteHtmlClosesClearsAndWritesIntoTheCurrentDocument) {
         "Get(203)",       "Get(203)", "Close(missing)",        "Get(203)",
         "Clear(missing)", "Get(203)", "Write(byref:<p>hi</p>)"};
     EXPECT_EQ(Browser.Log, expected);
-    EXPECT_EQ(Browser.Doc.Refs, 1u);
+    EXPECT_EQ(Browser.Doc.RefCount(), 1u);
 }
 
 TEST_F(TWebBrowseExTest, WriteHtmlWithEmptyTextClosesAndClearsOnly) {
@@ -544,7 +544,7 @@ TEST_F(TWebBrowseExTest, ARejectedDocumentCallRaisesAndStopsTheLaterSteps) {
     EXPECT_THROW(Control->WriteHtml(u"x"), EOleSysError);
     EXPECT_EQ(Browser.Count("Clear(missing)"), 1);
     EXPECT_EQ(Browser.Count("Write(byref:x)"), 0);
-    EXPECT_EQ(Browser.Doc.Refs, 1u);
+    EXPECT_EQ(Browser.Doc.RefCount(), 1u);
 }
 
 TEST_F(TWebBrowseExTest, NavigateOmitsTheOptionalArguments) {
