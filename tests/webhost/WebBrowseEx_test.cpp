@@ -3,6 +3,7 @@
 // stored layout.
 #include "webhost/WebBrowseEx.h"
 
+#include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/KeyState.h"
@@ -571,6 +572,7 @@ TEST_F(TWebBrowseExTest, StoredPropertiesAreThoseAwayFromTheirDefaultsInWrittenO
 class TAdForm : public TForm {
 public:
     using TForm::TForm;
+    TPanel *pnlAD = nullptr;
     TWebBrowseEx *wb1 = nullptr;
     int Menus = 0;
     void wb1ShowContextMenu(TWebBrowseEx *, DWORD, POINT *, IUnknown *, IDispatch *,
@@ -585,6 +587,7 @@ public:
     static const TPublishedTable &Published() {
         static const TPublishedTable table =
             TPublishedTable("TAdForm")
+                .Field("pnlAD", &TAdForm::pnlAD)
                 .Field("wb1", &TAdForm::wb1)
                 .Method("wb1ShowContextMenu", &TAdForm::wb1ShowContextMenu)
                 .Method("wb1ShowMessage", &TAdForm::wb1ShowMessage);
