@@ -128,7 +128,7 @@ std::string DisplayProblem(const TCommandLine &commandLine) {
     if (platforms.isEmpty() && qgetenv("XDG_SESSION_TYPE") == "wayland") wayland = true;
     // A list such as "wayland;xcb" is tried in order; options follow a colon.
     for (const QByteArray &entry : platforms.split(';')) {
-        const QByteArray name = entry.left(entry.indexOf(':')).trimmed();
+        const QByteArray name = entry.split(':').first().trimmed();
         if (name.isEmpty()) continue;
         if (name == "xcb")
             x11 = true;
