@@ -90,6 +90,11 @@ class Options(unittest.TestCase):
                 self.assertLessEqual(len(text.splitlines()), 20)
                 self.assertEqual(result.stderr, b"")
 
+    def test_the_toolkits_own_options_are_let_through(self):
+        result = run(["-platform", "offscreen", "-style=fusion", "--version"], bare_environment())
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(result.stdout.decode(), f"haoma {VERSION}\n")
+
     def test_anything_else_is_refused_in_one_line_with_exit_code_two(self):
         cases = [
             (["--frobnicate"], "--frobnicate"),
@@ -98,6 +103,7 @@ class Options(unittest.TestCase):
             (["--version=2"], "--version"),
             (["numbers.txt"], "numbers.txt"),
             (["--help", "--frobnicate"], "--frobnicate"),
+            (["-display"], "-display"),
         ]
         for args, named in cases:
             with self.subTest(args=args):
@@ -118,10 +124,11 @@ class NoDisplay(unittest.TestCase):
             ("DISPLAY empty", bare_environment(DISPLAY=""), "DISPLAY"),
             ("no server", bare_environment(DISPLAY=gone), gone),
             ("xcb chosen", bare_environment(QT_QPA_PLATFORM="xcb"), "DISPLAY"),
+            ("-display to no server", bare_environment(), gone, ["-display", gone]),
         ]
-        for name, env, named in cases:
+        for name, env, named, *args in cases:
             with self.subTest(case=name):
-                result = run([], env)
+                result = run(args[0] if args else [], env)
                 self.assertEqual(result.returncode, 1, result.stderr.decode())
                 lines = result.stderr.decode().splitlines()
                 self.assertEqual(len(lines), 1, lines)
