@@ -44,8 +44,7 @@ const char kHelp[] = "用法：haoma [选项]\n"
 
 TCommandLine::TEnd Refuse(const QString &what) {
     const std::string text = what.toStdString();
-    return {
-        2, {}, "haoma: " + text + "; haoma --help 列出选项 / lists the options\n"};
+    return {2, {}, "haoma: " + text + "; haoma --help 列出选项 / lists the options\n"};
 }
 
 } // namespace
