@@ -1,12 +1,28 @@
-// The program entry: the application object, its title, the main window, the message loop.
+// The program entry: the command line, the application object, its title, the main window, the
+// message loop.
+#include "app/CommandLine.h"
 #include "app/unitMain.h"
 #include "platform/classlib/Application.h"
 #include "platform/browser/EngineSetup.h"
 #include "platform/skin/SkinData.h"
 #include "webhost/WebBrowseEx.h"
 
+#include <cstdio>
+
 int main(int argc, char *argv[]) {
-    PrepareWebEngine(); // the engine reads its start-up settings before the application object exists
+    // Answered before the toolkit starts: it would open the window, or abort without a display.
+    const TCommandLine commandLine = ReadCommandLine(argc, argv);
+    if (commandLine.End) {
+        std::fputs(commandLine.End->Out.c_str(), stdout);
+        std::fputs(commandLine.End->Err.c_str(), stderr);
+        return commandLine.End->ExitCode;
+    }
+    if (const std::string problem = DisplayProblem(commandLine); !problem.empty()) {
+        std::fputs(problem.c_str(), stderr);
+        return 1;
+    }
+    PrepareWebEngine(); // the engine reads its start-up settings before the application object
+                        // exists
     TApplication application(argc, argv);
     RegisterSkinClasses(); // the skin pack's module, before the program's own
     RegisterWebHostClasses();

@@ -50,6 +50,8 @@ const TPublishedTable &TForm1::Published() {
 }
 
 void TForm1::FormCreate(TObject *) {
+    // A phone number: input methods and on-screen keyboards offer digits, not pinyin.
+    edtNumber->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
     const std::string address = SiteAddress(AdPagePath);
     wb1->Navigate(std::u16string(address.begin(), address.end()));
 }

@@ -10,7 +10,10 @@ install(TARGETS haoma haoma-rank RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS Update LIBRARY DESTINATION ${HAOMA_PRIVATE_LIBDIR} NAMELINK_SKIP)
 
 install(FILES ${PROJECT_SOURCE_DIR}/app/linux/${HAOMA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/app/linux/${HAOMA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The metainfo names the maker's site, a build-time setting.
+configure_file(${PROJECT_SOURCE_DIR}/app/linux/${HAOMA_APP_ID}.metainfo.xml.in
+               ${CMAKE_CURRENT_BINARY_DIR}/packaging/${HAOMA_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/${HAOMA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size IN ITEMS 16 24 32 48 64 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/app/linux/icons/${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${HAOMA_APP_ID}.png)
@@ -49,6 +52,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/platform/upd
 # What shlibdeps cannot see: the Song-style face for "宋体", the engine's helper process and the
 # toolkit's Chinese translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, libqt6webenginecore6-bin, qt6-translations-l10n")
+# Chinese is typed through an input method: the toolkit carries the ibus module itself, fcitx5's
+# module for Qt 6 is a package of its own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -57,11 +57,14 @@ void TFormReader::ReadChildren(TComponent &parent, const TFormObject &object) {
         FLoaded.push_back(component);
         component->SetName(child.Name);
         if (FPublished) {
-            if (const TPublishedTable::TFieldEntry *field = FPublished->FindField(child.Name)) {
-                if (!field->Bind(FRoot, component))
-                    Fail(child.Line, "the member " + child.Name + " of " + FPublished->ClassName() +
-                                         " cannot hold a " + child.ClassName);
-            }
+            // A part with no field of its name would leave the form's member null, unnoticed.
+            const TPublishedTable::TFieldEntry *field = FPublished->FindField(child.Name);
+            if (!field)
+                Fail(child.Line, "the part '" + child.Name + "' matches no published field of " +
+                                     FPublished->ClassName());
+            if (!field->Bind(FRoot, component))
+                Fail(child.Line, "the member " + child.Name + " of " + FPublished->ClassName() +
+                                     " cannot hold a " + child.ClassName);
         }
         try {
             component->SetParentComponent(&parent);

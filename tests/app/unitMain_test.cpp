@@ -138,6 +138,15 @@ private Q_SLOTS:
         QVERIFY(control->Widget()->isEnabled());
     }
 
+    void numberFieldAsksInputMethodsForDigits() {
+        Start();
+        // What an input method or on-screen keyboard reads from the focused field.
+        const auto hints =
+            Qt::InputMethodHints(Form1->edtNumber->inputMethodQuery(Qt::ImHints).toInt());
+        QVERIFY(hints.testFlag(Qt::ImhDigitsOnly));
+        QVERIFY(hints.testFlag(Qt::ImhNoPredictiveText));
+    }
+
     void membersAreBoundInDeclarationOrderOfThePublishedTable() {
         Start();
         const std::vector<std::pair<const char *, TComponent *>> parts = {

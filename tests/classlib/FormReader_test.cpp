@@ -265,16 +265,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FormValues, ::testing::ValuesIn(ValueCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(FormReader, BindsPartsToMembersAndHandlersToMethodsByName) {
-    Read("object Form1: TProbeForm\n  object First: TProbe\n    OnPing = FirstPing\n  end\n"
-         "  object Loose: TProbe\n  end\nend\n");
+    Read("object Form1: TProbeForm\n  object First: TProbe\n    OnPing = FirstPing\n  end\nend\n");
     ASSERT_NE(Form.First, nullptr);
     EXPECT_EQ(Form.Second, nullptr);
     ASSERT_TRUE(Form.First->OnPing.Assigned());
     EXPECT_EQ(Form.First->OnPing.Target(), &Form);
     Form.First->OnPing(Form.First);
     EXPECT_EQ(Form.Pings, std::vector<std::string>{"First"});
-    // A part without a member of its name is still found by name.
-    EXPECT_NE(Form.FindComponent("Loose"), nullptr);
 }
 
 struct TErrorCase {
@@ -303,6 +300,14 @@ const TErrorCase ErrorCases[] = {
     {"HandlerNotAName",
      "object Form1: TProbeForm\n  object First: TProbe\n    OnPing = 'FirstPing'\n  end\nend\n", 3,
      "handler name"},
+    {"UnboundPart",
+     "object Form1: TProbeForm\n  object First: TProbe\n  end\n  object Loose: "
+     "TProbe\n  end\nend\n",
+     4, "'Loose'"},
+    {"UnboundInnerPart",
+     "object Form1: TProbeForm\n  object First: TProbe\n    object Frist: TProbe\n    end\n  "
+     "end\nend\n",
+     3, "'Frist'"},
     {"MemberOfAnotherClass", "object Form1: TProbeForm\n  object First: TOther\n  end\nend\n", 2,
      "First"},
     {"WrongKind",

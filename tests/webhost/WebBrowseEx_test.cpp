@@ -4,6 +4,7 @@
 #include "webhost/WebBrowseEx.h"
 #include "platform/classlib/Application.h"
 
+#include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/KeyState.h"
@@ -573,6 +574,7 @@ TEST_F(TWebBrowseExTest, StoredPropertiesAreThoseAwayFromTheirDefaultsInWrittenO
 class TAdForm : public TForm {
 public:
     using TForm::TForm;
+    TPanel *pnlAD = nullptr;
     TWebBrowseEx *wb1 = nullptr;
     int Menus = 0;
     void wb1ShowContextMenu(TWebBrowseEx *, DWORD, POINT *, IUnknown *, IDispatch *,
@@ -587,6 +589,7 @@ public:
     static const TPublishedTable &Published() {
         static const TPublishedTable table =
             TPublishedTable("TAdForm")
+                .Field("pnlAD", &TAdForm::pnlAD)
                 .Field("wb1", &TAdForm::wb1)
                 .Method("wb1ShowContextMenu", &TAdForm::wb1ShowContextMenu)
                 .Method("wb1ShowMessage", &TAdForm::wb1ShowMessage);
