@@ -1,12 +1,37 @@
-// Engine start-up settings: sandbox, background networking, shared OpenGL contexts.
+// Engine start-up settings: sandbox, background networking, OpenGL or software, shader cache.
 #include "platform/browser/EngineSetup.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 
+#include <cstdlib>
 #include <unistd.h>
 
-void PrepareWebEngine() {
+namespace {
+
+bool UserChose(const char *name) {
+    return qEnvironmentVariableIsSet(name);
+}
+
+} // namespace
+
+bool OnlySoftwareWouldRenderGL(const QStringList &renderNodes) {
+    if (renderNodes.isEmpty()) return true;
+    if (qEnvironmentVariableIntValue("LIBGL_ALWAYS_SOFTWARE") != 0) return true;
+    const QByteArray driver = qgetenv("GALLIUM_DRIVER");
+    return driver == "llvmpipe" || driver == "softpipe" || driver == "swr";
+}
+
+QStringList GpuRenderNodes() {
+    return QDir(QStringLiteral("/dev/dri"))
+        .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::Readable);
+}
+
+void PrepareWebEngine(const QStringList &renderNodes) {
+    // Read before anything below is added: what the user set, not what this process set.
+    const bool glChosen = UserChose("QT_XCB_GL_INTEGRATION") || UserChose("QT_QUICK_BACKEND") ||
+                          UserChose("QTWEBENGINE_CHROMIUM_FLAGS");
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     auto add = [&flags](const char *flag) {
         if (flags.contains(flag)) return;
@@ -16,6 +41,25 @@ void PrepareWebEngine() {
     // No update checks, safe-browsing lists or other requests that no page asked for.
     add("--disable-background-networking");
     if (geteuid() == 0) add("--no-sandbox");
+    // Where only software would draw OpenGL, the toolkit starts without GL (no Mesa, no LLVM) and
+    // the engine composites in software; a choice the user made in the environment wins.
+    // (Without GL the engine's view needs the software scene graph too, or it has no way to draw.)
+    if (!glChosen && OnlySoftwareWouldRenderGL(renderNodes)) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        qputenv("QT_QUICK_BACKEND", "software");
+        add("--disable-gpu");
+    } else {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The program keeps no files: no compiled shaders under ~/.cache either.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+}
+
+void PrepareWebEngine() {
+    PrepareWebEngine(GpuRenderNodes());
+}
+
+bool WebEngineRendersInSoftware() {
+    return qgetenv("QT_QUICK_BACKEND") == "software";
 }
