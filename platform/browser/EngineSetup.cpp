@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
