@@ -1,5 +1,6 @@
 // The browser object on Qt WebEngine: a view in a frame, calling its host at the engine's moments.
 #include "platform/browser/BrowserObject.h"
+#include "platform/browser/EngineSetup.h"
 #include "platform/com/ComObject.h"
 #include "platform/classlib/Messages.h"
 #include "platform/classlib/Shell.h"
@@ -182,6 +183,8 @@ private:
         return FFrame ? static_cast<HWND>(FFrame->window()->internalWinId()) : 0;
     }
     void AskHostInfo();
+    void ApplyHostInfo();
+    void CreateView();
     void ApplyHostStyle(const QString &css);
     void EnableModeless(bool enable) {
         if (auto host = UIHandler()) host->EnableModeless(enable ? TRUE : FALSE);
@@ -212,6 +215,8 @@ private:
     QPointer<TEnginePage> FPage;
     bool FUIActive = false;
     DWORD FHostFlags = 0;
+    QString FHostCss;
+    QUrl FPendingUrl; // asked for before the view existed
     LONG FReadyState = READYSTATE_UNINITIALIZED;
     bool FHasDocument = false;
     bool FSkipNextTranslate = false;
@@ -384,6 +389,21 @@ HRESULT TEngineBrowser::InitNew() {
     FFrame->setLineWidth(2);
     auto *layout = new QVBoxLayout(FFrame);
     layout->setContentsMargins(0, 0, 0, 0);
+    AskHostInfo();
+    // The engine starts with its view; the window's first frame comes before both, and a
+    // navigation asked for until then waits for the view. A view that draws through OpenGL
+    // would make the window re-create itself if it came after the window was on screen.
+    if (WebEngineRendersInSoftware())
+        FFrame->installEventFilter(this);
+    else
+        CreateView();
+    return S_OK;
+}
+
+void TEngineBrowser::CreateView() {
+    if (FView || !FFrame) return;
+    auto *layout = static_cast<QVBoxLayout *>(FFrame->layout());
+    FFrame->removeEventFilter(this);
     FView = new TEngineView(*this, FFrame);
     FViewObject = FView;
     FPage = new TEnginePage(*this, FView);
@@ -414,8 +434,9 @@ HRESULT TEngineBrowser::InitNew() {
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { FocusChanged(now); });
 
-    AskHostInfo();
-    return S_OK;
+    ApplyHostInfo();
+    FView->show();
+    if (FPendingUrl.isValid()) FPage->load(std::exchange(FPendingUrl, QUrl()));
 }
 
 HRESULT TEngineBrowser::Load(const std::vector<std::uint8_t> &) {
@@ -424,13 +445,16 @@ HRESULT TEngineBrowser::Load(const std::vector<std::uint8_t> &) {
 }
 
 HRESULT TEngineBrowser::Navigate(BSTR url, VARIANT *, VARIANT *, VARIANT *, VARIANT *) {
-    if (!FAlive || !FPage) return OLE_E_BLANK;
+    if (!FAlive) return OLE_E_BLANK;
     const QString text = QString::fromUtf16(url ? url : u"", SysStringLen(url));
     QUrl target(text);
     if (target.scheme().isEmpty()) target = QUrl::fromUserInput(text);
     if (!target.isValid()) return E_INVALIDARG;
     FReadyState = READYSTATE_LOADING;
-    FPage->load(target);
+    if (FPage)
+        FPage->load(target);
+    else
+        FPendingUrl = target;
     return S_OK;
 }
 
@@ -459,6 +483,14 @@ void TEngineBrowser::AskHostInfo() {
     CoTaskMemFree(info.pchHostCss);
     CoTaskMemFree(info.pchHostNS);
     FHostFlags = SUCCEEDED(hr) ? info.dwFlags : 0;
+    FHostCss = SUCCEEDED(hr) ? css : QString();
+    ApplyHostInfo();
+}
+
+void TEngineBrowser::ApplyHostInfo() {
+    if (FFrame)
+        FFrame->setFrameShape(FHostFlags & DOCHOSTUIFLAG_NO3DBORDER ? QFrame::NoFrame
+                                                                    : QFrame::Panel);
     if (!FPage) return;
 
     QWebEngineSettings *settings = FPage->settings();
@@ -466,10 +498,7 @@ void TEngineBrowser::AskHostInfo() {
                            !(FHostFlags & DOCHOSTUIFLAG_SCROLL_NO));
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
                            !(FHostFlags & DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK));
-    if (FFrame)
-        FFrame->setFrameShape(FHostFlags & DOCHOSTUIFLAG_NO3DBORDER ? QFrame::NoFrame
-                                                                    : QFrame::Panel);
-    QString style = SUCCEEDED(hr) ? css : QString();
+    QString style = FHostCss;
     if (FHostFlags & DOCHOSTUIFLAG_DIALOG)
         style += QStringLiteral("\n* { -webkit-user-select: none; user-select: none; }");
     ApplyHostStyle(style);
@@ -493,6 +522,10 @@ void TEngineBrowser::ApplyHostStyle(const QString &css) {
 }
 
 bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
+    // The frame's first paint is part of the window's first frame; the view comes right after it
+    // has gone to the screen.
+    if (watched == FFrame && event->type() == QEvent::Paint && !FView)
+        QTimer::singleShot(0, this, &TEngineBrowser::CreateView);
     // Compared as objects: the view may be half destroyed when its last events come.
     if (watched == FViewObject) {
         switch (event->type()) {
@@ -627,6 +660,7 @@ void TEngineBrowser::ConsoleMessage(const QString &message) {
 }
 
 std::optional<QString> TEngineBrowser::RunScript(const QString &body) {
+    CreateView(); // a call on the document cannot wait for the window's first frame
     if (!FPage) return QStringLiteral("the browser has no page");
     // The answer may come after the wait has given up; it then lands in the shared state only.
     struct State {

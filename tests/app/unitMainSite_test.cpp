@@ -192,6 +192,8 @@ private:
         QTRY_VERIFY(AdView()->focusProxy());
     }
     void WaitForTheAdvert() {
+        // The engine's view comes right after the window's first frame.
+        QTRY_VERIFY_WITH_TIMEOUT(AdView(), 15000);
         // The first document is the engine's blank one; wait for the advert's own.
         QTRY_COMPARE_WITH_TIMEOUT(Evaluate("location.pathname + ' ' + document.readyState").toString(),
                                   AdPath + QStringLiteral(" complete"), 15000);

@@ -57,6 +57,22 @@ const QByteArray kTargetsPage =
 const QByteArray kImage = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
                           "height=\"40\"><rect width=\"60\" height=\"40\" fill=\"red\"/></svg>";
 
+// Notes the first paint of a widget and whether an engine view was inside it then.
+class TFirstPaint : public QObject {
+public:
+    bool Seen = false;
+    bool ViewThen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !Seen) {
+            Seen = true;
+            ViewThen = FindWebView(static_cast<QWidget *>(watched)) != nullptr;
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TEngineBrowserTest : public QObject {
@@ -138,6 +154,31 @@ private Q_SLOTS:
         auto *frame = qobject_cast<QFrame *>(FBrowser->Window());
         QVERIFY(frame);
         QCOMPARE(frame->frameWidth() > 0, border);
+    }
+
+    void aNavigationBeforeTheFirstFrameWaitsForTheViewThatComesAfterIt() {
+        FBrowser = CreateBrowserObject();
+        FBrowser->SetClientSite(FSite.get());
+        QCOMPARE(FBrowser->InitNew(), S_OK);
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/other")), S_OK);
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_LOADING);
+        QVERIFY(!ViewOf(FBrowser.Get()));
+
+        QWidget *window = FBrowser->Window();
+        TFirstPaint firstPaint;
+        window->installEventFilter(&firstPaint);
+        window->resize(480, 360);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const WId shown = window->winId();
+        QTRY_VERIFY(firstPaint.Seen);
+        QVERIFY(!firstPaint.ViewThen); // the frame was on screen before the engine's view existed
+        QTRY_COMPARE_WITH_TIMEOUT(ReadyState(FBrowser.Get()), READYSTATE_COMPLETE, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->url(), FServer.Url("/other"), 5000);
+        QCOMPARE(FServer.RequestedPaths().count("/other"), 1);
+        // The view joined the window on screen without the window being re-created.
+        QCOMPARE(window->winId(), shown);
+        window->removeEventFilter(&firstPaint);
     }
 
     void readyStateAndDocumentFollowTheLoad() {
@@ -375,6 +416,8 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
+        // The engine's view comes right after the window's first frame.
+        QTRY_VERIFY(ViewOf(FBrowser.Get()));
     }
     void LoadAndWait(const QUrl &url) {
         QCOMPARE(Navigate(FBrowser.Get(), url), S_OK);

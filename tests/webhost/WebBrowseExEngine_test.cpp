@@ -262,6 +262,8 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(FForm));
         FForm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FForm));
+        // The engine's view comes right after the window's first frame.
+        QTRY_VERIFY(View());
     }
     void ShowAndLoad(const QUrl &url) {
         Show();
