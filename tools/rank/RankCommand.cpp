@@ -4,7 +4,7 @@
 
 #include "CandidateReader.h"
 #include "Utf8Text.h"
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 
 #include <cerrno>
 #include <charconv>
