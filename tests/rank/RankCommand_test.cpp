@@ -184,7 +184,8 @@ TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
 TEST(RankCommand, EmptyInputGivesOnlyTheHeader)
 {
     EXPECT_EQ(RunTool({"--csv"}, "").Out,
-              "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
+              std::string(RankDefaultBom ? "\xEF\xBB\xBF" : "") +
+                  "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
     EXPECT_EQ(RunTool({"--json"}, " \n ,").Out, "");
     const TRunResult table = RunTool({}, "");
     EXPECT_EQ(table.Code, RankOk);
