@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 void PrepareWebEngine() {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -15,7 +17,10 @@ void PrepareWebEngine() {
     };
     // No update checks, safe-browsing lists or other requests that no page asked for.
     add("--disable-background-networking");
+#ifndef _WIN32
+    // Chromium's sandbox cannot start as root; Windows has no root to run as.
     if (geteuid() == 0) add("--no-sandbox");
+#endif
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
