@@ -3,7 +3,7 @@
 #include "unitMain.h"
 
 #include "SiteAddresses.h"
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Shell.h"
 #include "platform/skin/SkinData.h"

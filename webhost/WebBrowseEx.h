@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/browser/WebBrowser.h"
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "platform/classlib/Events.h"
 
 #include <array>

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QLoggingCategory>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -53,7 +55,10 @@ void PrepareWebEngine(const QStringList &renderNodes) {
     };
     // No update checks, safe-browsing lists or other requests that no page asked for.
     add("--disable-background-networking");
+#ifndef _WIN32
+    // Chromium's sandbox cannot start as root; Windows has no root to run as.
     if (geteuid() == 0) add("--no-sandbox");
+#endif
 
     // A quiet terminal: of the engine's own log only fatal errors, and not the toolkit's dump of
     // the engine's start-up settings. A user's --log-level, --enable-logging, QT_LOGGING_RULES or

@@ -1,7 +1,7 @@
 // The class library's message window (a TForm-based dialog) and the message box built on it.
 #pragma once
 
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "platform/classlib/Forms.h"
 
 #include <QString>

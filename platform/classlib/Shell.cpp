@@ -1,7 +1,7 @@
 // The shell's "open" request on Qt: QDesktopServices, which asks the desktop (xdg-open) on Linux.
 #include "Shell.h"
 
-#include "AnsiString.h"
+#include "platform/text/AnsiString.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,5 +1,6 @@
 // COM strings, variants and calls by name.
 #include "platform/com/Dispatch.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,40 +87,11 @@ namespace {
 
 constexpr DISPID DISPID_PROPERTYPUT = -3;
 
-// Messages are UTF-8, as every exception text of ours.
-std::string Utf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 OleVariant DispatchInvoke(IDispatch *object, std::u16string_view name, WORD flags,
                           std::initializer_list<VARIANT> args) {
-    const std::string member = Utf8(name);
+    const std::string member = Utf16ToUtf8(name);
     if (!object) throw EOleSysError("No automation object for '" + member + "'", E_POINTER);
 
     std::u16string nameText(name);
@@ -148,8 +120,8 @@ OleVariant DispatchInvoke(IDispatch *object, std::u16string_view name, WORD flag
         std::string message = "'" + member + "' failed";
         if (hr == DISP_E_EXCEPTION) {
             if (excep.bstrDescription)
-                message +=
-                    ": " + Utf8({excep.bstrDescription, SysStringLen(excep.bstrDescription)});
+                message += ": " + Utf16ToUtf8(
+                                      {excep.bstrDescription, SysStringLen(excep.bstrDescription)});
             if (excep.scode) hr = excep.scode;
         }
         SysFreeString(excep.bstrSource);

@@ -13,7 +13,8 @@
 // skin is either whole or not read at all. Numbers are decimal and within the table's bounds.
 // Anything else (unknown names, duplicates, a missing key, a bad value, bytes that are not UTF-8,
 // control characters) makes the data malformed.
-#include "SkinFormat.h"
+#include "platform/skin/SkinFormat.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -106,34 +107,11 @@ std::string_view Trim(std::string_view s) {
 
 // Well-formed UTF-8 (no overlong forms, no surrogates) without control characters but tab.
 bool IsCleanUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return false;
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        char32_t cp = 0, min = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            extra = 1, cp = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF)
-            extra = 2, cp = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4)
-            extra = 3, cp = c & 0x07, min = 0x10000;
-        else
+    for (const char c : s)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+            c == 0x7F)
             return false;
-        if (s.size() - i <= static_cast<std::size_t>(extra)) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
+    return IsUtf8(s);
 }
 
 int HexDigit(char c) {

@@ -1,5 +1,5 @@
 // The shell's "open": web addresses reach the default browser once each; nothing else is opened.
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "platform/classlib/Shell.h"
 
 #include <QDesktopServices>

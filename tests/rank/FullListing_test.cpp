@@ -5,7 +5,7 @@
 #include "tools/rank/RankCommand.h"
 #include "tools/rank/Utf8Text.h"
 
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "reading/ReadNumber.h"
 
 #include <gtest/gtest.h>
@@ -267,7 +267,12 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat)
 {
     std::mt19937 random(5);
     const std::vector<std::string> lists = {MakeList(random, 3000), MakeList(random, 2000)};
+#ifdef _WIN32
+    // Windows file names cannot hold '"'; the comma still needs quoting in CSV.
+    const std::vector<std::string> files = {TempFile("a.txt"), TempFile("b, c.txt")};
+#else
     const std::vector<std::string> files = {TempFile("a.txt"), TempFile("b, \"c\".txt")};
+#endif
     for (std::size_t i = 0; i < files.size(); ++i)
         std::ofstream(files[i], std::ios::binary) << lists[i];
 

@@ -2,12 +2,15 @@
 #include "tools/rank/RankCommand.h"
 #include "tools/rank/Utf8Text.h"
 
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "reading/ReadNumber.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -181,7 +184,8 @@ TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
 TEST(RankCommand, EmptyInputGivesOnlyTheHeader)
 {
     EXPECT_EQ(RunTool({"--csv"}, "").Out,
-              "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
+              std::string(RankDefaultBom ? "\xEF\xBB\xBF" : "") +
+                  "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
     EXPECT_EQ(RunTool({"--json"}, " \n ,").Out, "");
     const TRunResult table = RunTool({}, "");
     EXPECT_EQ(table.Code, RankOk);
@@ -233,10 +237,59 @@ INSTANTIATE_TEST_SUITE_P(
                     TArgumentCase{"UnknownShortOption", {"-x"}, false, Table, {}, {}}),
     [](const testing::TestParamInfo<TArgumentCase> &info) { return std::string(info.param.Name); });
 
+// A name is UTF-8 whatever the system; on Windows it must open by its UTF-16 form.
+TEST(RankCommand, OpensAFileWithAChineseName)
+{
+    const std::string name = testing::TempDir() + "候选号码_" + std::to_string(std::rand()) + ".txt";
+    const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+    std::ofstream(path, std::ios::binary) << "吉祥 13900000073\r\n";
+    TRankOptions options;
+    options.Files = {name};
+    std::FILE *out = std::tmpfile(), *err = std::tmpfile();
+    EXPECT_EQ(RunRank(options, stdin, out, err), RankOk);
+    const std::string text = ReadBack(out), errors = ReadBack(err);
+    std::filesystem::remove(path);
+    EXPECT_EQ(errors, "");
+    EXPECT_NE(text.find("13900000073"), std::string::npos) << text;
+    EXPECT_NE(text.find("吉祥"), std::string::npos) << text;
+}
+
+struct TBomCase {
+    const char *Name;
+    std::vector<std::string_view> Args;
+    bool Bom;
+};
+
+class BomCases : public testing::TestWithParam<TBomCase> {};
+
+// The mark opens CSV alone, when asked for or by the system's default; the last of --bom and
+// --no-bom wins.
+TEST_P(BomCases, OpenCsvOnlyWhenAskedFor)
+{
+    std::vector<std::string_view> args = GetParam().Args;
+    args.push_back("--csv");
+    const std::string csv = RunTool(args, "13800005678\n").Out;
+    EXPECT_EQ(csv.starts_with("\xEF\xBB\xBFrank,"), GetParam().Bom) << csv;
+    EXPECT_EQ(csv.starts_with("rank,"), !GetParam().Bom) << csv;
+    args.back() = "--json";
+    EXPECT_TRUE(RunTool(args, "13800005678\n").Out.starts_with("{")) << "JSON never has it";
+    args.pop_back();
+    EXPECT_TRUE(RunTool(args, "13800005678\n").Out.starts_with("名次")) << "nor the table";
+}
+
+INSTANTIATE_TEST_SUITE_P(RankCommand, BomCases,
+                         testing::Values(TBomCase{"SystemDefault", {}, RankDefaultBom},
+                                         TBomCase{"Asked", {"--bom"}, true},
+                                         TBomCase{"Refused", {"--no-bom"}, false},
+                                         TBomCase{"LastWins", {"--no-bom", "--bom"}, true},
+                                         TBomCase{"LastWinsAgain", {"--bom", "--no-bom"}, false}),
+                         [](const testing::TestParamInfo<TBomCase> &info) { return std::string(info.param.Name); });
+
 TEST(RankCommand, HelpIsInChineseAndEnglish)
 {
     const std::string_view help = RankHelp();
-    for (std::string_view part : {"用法", "Usage:", "--csv", "--json", "--top K", "吉带凶", "退出码", "Exit status"})
+    for (std::string_view part : {"用法", "Usage:", "--csv", "--json", "--top K", "--bom", "--no-bom", "吉带凶", "退出码",
+                                  "Exit status"})
         EXPECT_NE(help.find(part), std::string_view::npos) << part;
     EXPECT_LT(help.find("用法"), help.find("Usage:"));
 }

@@ -2,7 +2,7 @@
 #include "tools/rank/RankOutput.h"
 #include "tools/rank/Utf8Text.h"
 
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 
 #include <gtest/gtest.h>
 

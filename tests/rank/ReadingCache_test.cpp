@@ -2,7 +2,7 @@
 #include "tools/rank/ReadingCache.h"
 #include "tools/rank/Utf8Text.h"
 
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "reading/ReadNumber.h"
 
 #include <gtest/gtest.h>

@@ -1,27 +1,9 @@
-// UTF-8 conversions and the columns a terminal gives text.
+// The columns a terminal gives text.
 #include "tools/rank/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(Utf8Text, ConvertsBothWaysAcrossEveryLength)
-{
-    const std::u16string text = u"a\u00E9吉\U0001F600１";
-    const std::string utf8 = "a\xC3\xA9\xE5\x90\x89\xF0\x9F\x98\x80\xEF\xBC\x91";
-    EXPECT_EQ(Utf16ToUtf8(text), utf8);
-    EXPECT_EQ(Utf8ToUtf16(utf8), text);
-}
-
-TEST(Utf8Text, BadBytesAndLoneSurrogatesBecomeReplacementCharacters)
-{
-    EXPECT_EQ(Utf8ToUtf16("a\xFF"
-                          "b"),
-              u"a\uFFFDb");
-    EXPECT_EQ(Utf8ToUtf16("\xE5\x90"), u"\uFFFD\uFFFD");
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");
-    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
-}
 
 struct TWidthCase {
     const char *Text;

@@ -1,5 +1,5 @@
 // The number reading against its table of readings and its input cases.
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "reading/NumerologyTable.h"
 #include "reading/ReadNumber.h"
 

@@ -4,7 +4,7 @@
 
 #include "CandidateReader.h"
 #include "Utf8Text.h"
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 
 #include <cerrno>
 #include <charconv>
@@ -36,6 +36,9 @@ constexpr std::string_view HelpText =
   --csv        输出 CSV（UTF-8，第一行是列名）
   --json       每行输出一个 JSON 对象
   --top K      只保留最好的 K 个（边读边排，只占 K 个号码的内存）
+  --bom        CSV 开头写 UTF-8 字节顺序标记，好让 Windows 上的电子表格认出 UTF-8
+               （Windows 上默认如此）
+  --no-bom     不写字节顺序标记（其他系统上默认如此）
   -h, --help   显示本帮助
   --version    显示版本
 
@@ -61,6 +64,9 @@ Options:
   --csv        write CSV (UTF-8, with a header row)
   --json       write one JSON object a line
   --top K      keep only the K best (ranked while reading, in memory for K numbers)
+  --bom        start CSV with a UTF-8 byte-order mark, so that spreadsheet programs on Windows
+               read it as UTF-8 (the default on Windows)
+  --no-bom     no byte-order mark (the default elsewhere)
   -h, --help   show this help
   --version    show the version
 
@@ -68,6 +74,18 @@ Exit status: 0 on success; 1 when a file could not be read or held bytes that ar
 (everything else is still ranked); 2 on a usage error.
 For entertainment only.
 )";
+
+/// Opens a named input. Names are UTF-8; Windows opens them by their UTF-16 form, so that any
+/// name opens whatever the ANSI code page.
+std::FILE *OpenInput(const std::string &name)
+{
+#ifdef _WIN32
+    const std::u16string wide = Utf8ToUtf16(name);
+    return _wfopen(reinterpret_cast<const wchar_t *>(wide.c_str()), L"rb");
+#else
+    return std::fopen(name.c_str(), "rb");
+#endif
+}
 
 /// A name as text for the output: bytes that are not UTF-8 become U+FFFD.
 std::string DisplayName(std::string_view name)
@@ -175,6 +193,7 @@ std::string_view RankHelp()
 std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args, std::string &error)
 {
     TRankOptions options;
+    options.Bom = RankDefaultBom;
     bool formatGiven = false;
     const auto setFormat = [&](TOutputFormat format) {
         if (formatGiven && options.Format != format) {
@@ -206,6 +225,8 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
             options.Help = true;
         } else if (arg == "--version") {
             options.Version = true;
+        } else if (arg == "--bom" || arg == "--no-bom") {
+            options.Bom = arg == "--bom";
         } else if (arg == "--csv") {
             if (!setFormat(TOutputFormat::Csv)) return std::nullopt;
         } else if (arg == "--json") {
@@ -244,7 +265,7 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
     for (const std::string &file : options.Files) {
         names.push_back(DisplayName(file));
         const bool isStdin = file == "-";
-        std::FILE *f = isStdin ? in : std::fopen(file.c_str(), "rb");
+        std::FILE *f = isStdin ? in : OpenInput(file);
         if (!f) {
             std::fprintf(err, "%s: 无法读取 / cannot read %s: %s\n", Program.data(), names.back().c_str(),
                          std::strerror(errno));
@@ -273,6 +294,10 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
     ranking->Finish();
 
     bool written = true;
+    if (options.Bom && options.Format == TOutputFormat::Csv) {
+        constexpr std::string_view Bom = "\xEF\xBB\xBF";
+        written = std::fwrite(Bom.data(), 1, Bom.size(), out) == Bom.size();
+    }
     WriteRanking(*ranking, cache, names, options.Format, [&](std::string_view text) {
         if (written && std::fwrite(text.data(), 1, text.size(), out) != text.size()) written = false;
     });

@@ -14,9 +14,18 @@ struct TRankOptions {
     TOutputFormat Format = TOutputFormat::Table;
     std::optional<std::uint64_t> Top; ///< keep only this many of the best
     std::vector<std::string> Files;   ///< "-" is standard input; none means standard input
+    bool Bom = false;                 ///< CSV opens with a UTF-8 byte-order mark
     bool Help = false;
     bool Version = false;
 };
+
+/// Whether the command line asks for the byte-order mark unless told: on Windows, whose
+/// spreadsheet programs read CSV without one in the ANSI code page.
+#ifdef _WIN32
+inline constexpr bool RankDefaultBom = true;
+#else
+inline constexpr bool RankDefaultBom = false;
+#endif
 
 /// Exit codes.
 inline constexpr int RankOk = 0;

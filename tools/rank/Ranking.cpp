@@ -51,6 +51,12 @@ std::uint64_t KeyHash(std::uint64_t key)
 void *Allocate(std::size_t bytes, bool large)
 {
     void *p = nullptr;
+#ifdef _WIN32
+    // Windows' C library has no aligned_alloc (its aligned blocks need a free of their own), and
+    // large pages there need a privilege: plain blocks.
+    static_cast<void>(large);
+    p = std::malloc(bytes);
+#else
     if (large) {
         bytes = (bytes + HugePage - 1) / HugePage * HugePage;
         p = std::aligned_alloc(HugePage, bytes);
@@ -60,6 +66,7 @@ void *Allocate(std::size_t bytes, bool large)
     } else {
         p = std::malloc(bytes);
     }
+#endif
     if (!p) throw std::bad_alloc();
     return p;
 }

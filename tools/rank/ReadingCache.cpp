@@ -2,7 +2,7 @@
 #include "ReadingCache.h"
 
 #include "Utf8Text.h"
-#include "platform/classlib/AnsiString.h"
+#include "platform/text/AnsiString.h"
 #include "reading/ReadNumber.h"
 
 #include <stdexcept>
