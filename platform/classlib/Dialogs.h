@@ -24,10 +24,10 @@ void ShowStartupError(const QString &text);
 
 /// What a question in the message window offers besides its text and 确定.
 struct TQuestionOptions {
-    bool Cancel = false;      ///< a 取消 button beside 确定
-    bool Input = false;       ///< a text field under the text, starting with InputText
+    bool Cancel = false; ///< a 取消 button beside 确定
+    bool Input = false;  ///< a text field under the text, starting with InputText
     QString InputText;
-    QString CheckText;        ///< a check box under the text, unless empty
+    QString CheckText; ///< a check box under the text, unless empty
 };
 
 /// How the user answered a question.
