@@ -2,16 +2,22 @@
 // loopback server: the host's moments, the automation properties and the safety rules.
 #include "platform/browser/BrowserObject.h"
 #include "platform/browser/EngineSetup.h"
+#include "platform/classlib/Dialogs.h"
 #include "tests/browser/FakeHostSite.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WebEngineTest.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -54,6 +60,31 @@ const QByteArray kTargetsPage =
     "file</a></p>\n"
     "</body></html>";
 
+// Opens windows by script alone in every way a page can: a loop, a timer, scripted link clicks.
+const QByteArray kFloodPage =
+    "<!doctype html><html><body>\n"
+    "<a id=\"blank\" target=\"_blank\" href=\"/elsewhere\">new window</a>\n"
+    "<script>\n"
+    "for (var i = 0; i < 300; i++) window.open('/loop' + i);\n"
+    "var ticks = 0;\n"
+    "var timer = setInterval(function () {\n"
+    "  window.open('/timer' + ticks);\n"
+    "  document.getElementById('blank').click();\n"
+    "  if (++ticks >= 100) { clearInterval(timer); document.title = 'done'; }\n"
+    "}, 10);\n"
+    "</script></body></html>";
+
+// A link and a button that a user clicks; the button's handler asks for 300 windows at once.
+const QByteArray kClickPage =
+    "<!doctype html><html><body style=\"margin:0\">\n"
+    "<p><a id=\"blank\" target=\"_blank\" href=\"/elsewhere\" "
+    "style=\"font-size:20px\">new window</a></p>\n"
+    "<p><button id=\"burst\" style=\"font-size:20px\" "
+    "onclick=\"for (var i = 0; i < 300; i++) window.open('/burst' + i)\">burst</button></p>\n"
+    "<p><a id=\"credentials\" target=\"_blank\" href=\"CREDENTIALS\" "
+    "style=\"font-size:20px\">with a password</a></p>\n"
+    "</body></html>";
+
 const QByteArray kImage = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
                           "height=\"40\"><rect width=\"60\" height=\"40\" fill=\"red\"/></svg>";
 
@@ -75,6 +106,13 @@ private Q_SLOTS:
         FServer.SetPage("/translated", "<p id=t>translated</p>");
         FServer.SetPage("/endless", "<p>the image below never arrives</p><img src=\"/held.png\">");
         FServer.HoldPath("/held.png");
+        FServer.SetPage("/flood", kFloodPage);
+        QByteArray clicks = kClickPage;
+        QUrl withPassword = FServer.Url("/secret");
+        withPassword.setUserName(QStringLiteral("user"));
+        withPassword.setPassword(QStringLiteral("pw"));
+        clicks.replace("CREDENTIALS", withPassword.toString(QUrl::FullyEncoded).toUtf8());
+        FServer.SetPage("/clicks", clicks);
         QDesktopServices::setUrlHandler("http", this, "OpenedOutside");
         QDesktopServices::setUrlHandler("https", this, "OpenedOutside");
     }
@@ -252,6 +290,72 @@ private Q_SLOTS:
         QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
         QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
         QVERIFY(!FServer.RequestedPaths().contains("/elsewhere"));
+    }
+
+    void windowsOpenedByScriptAloneReachNoShell() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/flood"));
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->title(), QStringLiteral("done"), 20000);
+        QTest::qWait(500);
+        qInfo("launches of the default browser for 300 window.open() in a loop, 100 on a timer "
+              "and 100 scripted link clicks: %lld",
+              static_cast<long long>(FOpenedOutside.size()));
+        QCOMPARE(FOpenedOutside.size(), 0);
+        QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+        for (const QString &path : FServer.RequestedPaths())
+            QVERIFY2(path == u"/flood" || path == u"/favicon.ico", qPrintable(path));
+    }
+
+    void aRealClickOpensItsAddressOnce_data() {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("link") << "#blank" << int(Qt::LeftButton) << 0 << "/elsewhere";
+        QTest::newRow("link with Ctrl")
+            << "#blank" << int(Qt::LeftButton) << int(Qt::ControlModifier) << "/elsewhere";
+        QTest::newRow("link with Shift")
+            << "#blank" << int(Qt::LeftButton) << int(Qt::ShiftModifier) << "/elsewhere";
+        QTest::newRow("link with the middle button")
+            << "#blank" << int(Qt::MiddleButton) << 0 << "/elsewhere";
+        QTest::newRow("a button asking for 300")
+            << "#burst" << int(Qt::LeftButton) << 0 << "/burst0";
+    }
+    void aRealClickOpensItsAddressOnce() {
+        QFETCH(QString, selector);
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(QString, opened);
+        StartBrowser();
+        LoadAndWait(FServer.Url("/clicks"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        const QPoint at = ElementCentre(view, selector);
+        QVERIFY(at.x() >= 0);
+        QTest::mouseClick(view->focusProxy(), Qt::MouseButton(button),
+                          Qt::KeyboardModifiers(modifiers), at);
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QTest::qWait(700);
+        qInfo("launches for one real click on %s: %lld", qPrintable(selector),
+              static_cast<long long>(FOpenedOutside.size()));
+        QCOMPARE(FOpenedOutside.size(), 1);
+        QCOMPARE(FOpenedOutside[0], FServer.Url(opened));
+        QCOMPARE(view->url(), FServer.Url("/clicks"));
+        // A second click is a second gesture.
+        QTest::mouseClick(view->focusProxy(), Qt::MouseButton(button),
+                          Qt::KeyboardModifiers(modifiers), at);
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 2, 10000);
+        QTest::qWait(500);
+        QCOMPARE(FOpenedOutside.size(), 2);
+    }
+
+    void aLinkWithAPasswordNeverHandsItOver() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/clicks"));
+        Click("#credentials");
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QCOMPARE(FOpenedOutside[0], FServer.Url("/secret"));
+        QVERIFY(FOpenedOutside[0].userInfo().isEmpty());
+        QVERIFY(!FOpenedOutside[0].toString(QUrl::FullyEncoded).contains(u"pw"));
     }
 
     void inPlaceNavigationKeepsNewWindowsInThePage() {
