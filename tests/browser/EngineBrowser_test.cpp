@@ -88,6 +88,67 @@ const QByteArray kClickPage =
 const QByteArray kImage = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
                           "height=\"40\"><rect width=\"60\" height=\"40\" fill=\"red\"/></svg>";
 
+// Answers the browser object's own dialogs as a user would, and notes what each showed.
+class TPageDialogAnswerer : public QObject {
+public:
+    struct TSeen {
+        QString Caption;
+        QStringList Buttons;
+        bool HasCheck = false;
+        bool HasInput = false;
+        QString InputText;
+        bool BlocksOtherWindows = true;
+        bool PageEnabled = true;
+    };
+
+    bool Accept = true;     ///< 确定, or else 取消
+    bool Stop = false;      ///< ticks the choice to stop the page's dialogs when it is offered
+    QString Type;           ///< typed into a text field
+    QWidget *Page = nullptr; ///< the browser's window, whose input state is noted
+    QList<TSeen> Seen;
+
+    TPageDialogAnswerer() {
+        FTimer.setInterval(10);
+        connect(&FTimer, &QTimer::timeout, this, &TPageDialogAnswerer::Poll);
+        FTimer.start();
+    }
+
+private:
+    void Poll() {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->objectName() != QLatin1String(MessageFormName) ||
+                window == FAnswered)
+                continue;
+            auto *ok = window->findChild<QPushButton *>(QStringLiteral("OK"));
+            if (!ok) continue;
+            TSeen seen;
+            seen.Caption = window->windowTitle();
+            for (QPushButton *button : window->findChildren<QPushButton *>())
+                seen.Buttons << button->text();
+            auto *check = window->findChild<QCheckBox *>(QStringLiteral("Check"));
+            seen.HasCheck = check != nullptr;
+            auto *input = window->findChild<QLineEdit *>(QStringLiteral("Input"));
+            seen.HasInput = input != nullptr;
+            if (input) seen.InputText = input->text();
+            seen.BlocksOtherWindows = QApplication::activeModalWidget() != nullptr;
+            seen.PageEnabled = Page && Page->isEnabled();
+            Seen << seen;
+            FAnswered = window;
+            if (check && Stop) check->setChecked(true);
+            if (input && !Type.isNull()) input->setText(Type);
+            QPushButton *answer =
+                Accept ? ok : window->findChild<QPushButton *>(QStringLiteral("Cancel"));
+            QTest::mouseClick(answer ? answer : ok, Qt::LeftButton);
+            return;
+        }
+        // The window answered last is hidden again: a new one may come in its place.
+        if (FAnswered && !FAnswered->isVisible()) FAnswered = nullptr;
+    }
+
+    QTimer FTimer;
+    QPointer<QWidget> FAnswered;
+};
+
 } // namespace
 
 class TEngineBrowserTest : public QObject {
@@ -275,6 +336,85 @@ private Q_SLOTS:
                  confirmed);
         QCOMPARE(FSite->Messages, QStringList{QString::fromUtf8("删除?")});
         QVERIFY(!FSite->Calls.contains("EnableModeless(0)"));
+    }
+
+    void pageDialogsAreOurMessageWindowInChinese_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("input");
+        QTest::addColumn<QVariant>("answer");
+        const QStringList ok{QStringLiteral("确定")};
+        const QStringList okCancel{QStringLiteral("确定"), QStringLiteral("取消")};
+        QTest::newRow("alert") << "alert('你好'); 'after'" << true << ok << false
+                               << QVariant(QStringLiteral("after"));
+        QTest::newRow("confirm, OK") << "confirm('删除?')" << true << okCancel << false
+                                     << QVariant(true);
+        QTest::newRow("confirm, Cancel") << "confirm('删除?')" << false << okCancel << false
+                                         << QVariant(false);
+        QTest::newRow("prompt, OK") << "prompt('名字?', '默认')" << true << okCancel << true
+                                    << QVariant(QStringLiteral("typed"));
+        QTest::newRow("prompt, Cancel")
+            << "String(prompt('名字?', '默认'))" << false << okCancel << true
+            << QVariant(QStringLiteral("null"));
+    }
+    void pageDialogsAreOurMessageWindowInChinese() {
+        QFETCH(QString, script);
+        QFETCH(bool, accept);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, input);
+        QFETCH(QVariant, answer);
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        TPageDialogAnswerer answerer;
+        answerer.Accept = accept;
+        answerer.Type = QStringLiteral("typed");
+        answerer.Page = FBrowser->Window();
+        QCOMPARE(EvaluateJavaScript(ViewOf(FBrowser.Get()), script), answer);
+        QCOMPARE(answerer.Seen.size(), 1);
+        const auto &seen = answerer.Seen[0];
+        QCOMPARE(seen.Caption, QStringLiteral("来自网页的消息"));
+        QCOMPARE(seen.Buttons, buttons);
+        QCOMPARE(seen.HasInput, input);
+        if (input) QCOMPARE(seen.InputText, QStringLiteral("默认"));
+        QVERIFY(!seen.HasCheck);
+        // Only the page waits: the other windows still take input, the page takes none.
+        QVERIFY(!seen.BlocksOtherWindows);
+        QVERIFY(!seen.PageEnabled);
+        QVERIFY(FBrowser->Window()->isEnabled());
+        QVERIFY(FSite->Calls.contains("EnableModeless(0)"));
+        QCOMPARE(FSite->Calls.last(), QStringLiteral("EnableModeless(1)"));
+    }
+
+    void aPageLoopingDialogsCanBeStopped() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        TPageDialogAnswerer answerer;
+        answerer.Stop = true;
+        answerer.Page = FBrowser->Window();
+        const QVariantList result =
+            EvaluateJavaScript(ViewOf(FBrowser.Get()),
+                               "var n = 0; for (var i = 0; i < 200; i++) { alert('第' + i + '次'); "
+                               "n++; } [n, confirm('还要?'), String(prompt('再来?'))]")
+                .toList();
+        QCOMPARE(result, (QVariantList{200, false, QStringLiteral("null")}));
+        // The first shows alone; the second, right after it, offers the choice, which stops the
+        // rest: none of them shows, each is answered as cancelled.
+        QCOMPARE(answerer.Seen.size(), 2);
+        QVERIFY(!answerer.Seen[0].HasCheck);
+        QVERIFY(answerer.Seen[1].HasCheck);
+        // The host was asked for the two shown, and for none after.
+        QCOMPARE(FSite->Messages.size(), 2);
+    }
+
+    void aPageInAHiddenWindowShowsNoDialogs() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        TPageDialogAnswerer answerer;
+        FBrowser->Window()->hide();
+        QCOMPARE(EvaluateJavaScript(ViewOf(FBrowser.Get()), "alert(1); confirm('x')"),
+                 QVariant(false));
+        QVERIFY(answerer.Seen.isEmpty());
     }
 
     void newWindowRequestsGoToTheShellOrNowhere() {
