@@ -259,6 +259,8 @@ private:
     TPageDialogPolicy FDialogs;
     bool FInDialog = false;
     bool FQuiet = false;
+    bool FQuietLoading = false;
+    QColor FQuietColour;
 };
 
 // The document of the current page, for calls by name (Close, Clear, Write).
@@ -574,6 +576,11 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
         }
         return QObject::eventFilter(watched, event);
     }
+    if (FQuiet && FContainer && watched == FContainer->parentWidget() &&
+        (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange))
+        QTimer::singleShot(0, this, [this] {
+            if (FQuiet) ShowQuietPage();
+        });
     // Compared as objects: the view may be half destroyed when its last events come.
     if (watched == FViewObject) {
         switch (event->type()) {
@@ -708,6 +715,8 @@ bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::Navigatio
     if (!ours && !MayOpen(url)) return false;
     if (!isMainFrame) return true;
     if (ours && std::exchange(FSkipNextTranslate, false)) return true;
+    // The quiet page is this object's own, not a page's address for the host to translate.
+    if (FQuietLoading && url.scheme() == u"data") return true;
     if ((FHostFlags & DOCHOSTUIFLAG_OPENNEWWIN) &&
         type == QWebEnginePage::NavigationTypeLinkClicked) {
         // A page's scripted clicks come as link clicks too: only the user's reach the shell.
@@ -745,10 +754,9 @@ void TEngineBrowser::NewWindowRequested(QWebEngineNewWindowRequest &request) {
 void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
-        if (FQuiet && info.url() != QUrl(QStringLiteral("about:blank"))) {
-            FQuiet = false;
-            FPage->setBackgroundColor(Qt::white);
-        }
+        // A page of the site's own after the quiet one has the engine's usual background.
+        if (std::exchange(FQuietLoading, false)) break;
+        if (std::exchange(FQuiet, false)) FPage->setBackgroundColor(Qt::white);
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         if (ShowsQuietPage(info.errorCode())) ShowQuietPage();
@@ -772,11 +780,16 @@ QColor TEngineBrowser::PanelColour() const {
 
 void TEngineBrowser::ShowQuietPage() {
     if (!FPage) return;
-    FQuiet = true;
     const QColor colour = PanelColour();
+    if (FQuiet && colour == FQuietColour) return;
+    FQuiet = true;
+    FQuietLoading = true;
+    FQuietColour = colour;
     FPage->setBackgroundColor(colour);
-    FSkipNextTranslate = true;
     FPage->setHtml(QuietPageHtml(colour), QUrl(QStringLiteral("about:blank")));
+    // The panel's colour may still change (the skin comes with the window's first activation).
+    if (FContainer && FContainer->parentWidget())
+        FContainer->parentWidget()->installEventFilter(this);
 }
 
 void TEngineBrowser::ConsoleMessage(const QString &message) {

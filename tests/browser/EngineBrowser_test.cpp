@@ -101,9 +101,9 @@ public:
         bool PageEnabled = true;
     };
 
-    bool Accept = true;     ///< 确定, or else 取消
-    bool Stop = false;      ///< ticks the choice to stop the page's dialogs when it is offered
-    QString Type;           ///< typed into a text field
+    bool Accept = true;      ///< 确定, or else 取消
+    bool Stop = false;       ///< ticks the choice to stop the page's dialogs when it is offered
+    QString Type;            ///< typed into a text field
     QWidget *Page = nullptr; ///< the browser's window, whose input state is noted
     QList<TSeen> Seen;
 
@@ -348,15 +348,14 @@ private Q_SLOTS:
         const QStringList okCancel{QStringLiteral("确定"), QStringLiteral("取消")};
         QTest::newRow("alert") << "alert('你好'); 'after'" << true << ok << false
                                << QVariant(QStringLiteral("after"));
-        QTest::newRow("confirm, OK") << "confirm('删除?')" << true << okCancel << false
-                                     << QVariant(true);
-        QTest::newRow("confirm, Cancel") << "confirm('删除?')" << false << okCancel << false
-                                         << QVariant(false);
+        QTest::newRow("confirm, OK")
+            << "confirm('删除?')" << true << okCancel << false << QVariant(true);
+        QTest::newRow("confirm, Cancel")
+            << "confirm('删除?')" << false << okCancel << false << QVariant(false);
         QTest::newRow("prompt, OK") << "prompt('名字?', '默认')" << true << okCancel << true
                                     << QVariant(QStringLiteral("typed"));
-        QTest::newRow("prompt, Cancel")
-            << "String(prompt('名字?', '默认'))" << false << okCancel << true
-            << QVariant(QStringLiteral("null"));
+        QTest::newRow("prompt, Cancel") << "String(prompt('名字?', '默认'))" << false << okCancel
+                                        << true << QVariant(QStringLiteral("null"));
     }
     void pageDialogsAreOurMessageWindowInChinese() {
         QFETCH(QString, script);
@@ -591,6 +590,72 @@ private Q_SLOTS:
         QTRY_VERIFY(FSite->Count("ResizeBorder") > resizes);
         FBrowser->SetClientSite(nullptr);
         FBrowser.Reset(); // before the window that holds its view
+    }
+
+    void aFailedLoadShowsAQuietPageInThePanelsColour() {
+        // The control in a panel with a border of the panel's colour, as the main window has it.
+        QFrame panel;
+        panel.setObjectName(QStringLiteral("panel"));
+        panel.setStyleSheet(QStringLiteral("QFrame#panel { background: rgb(10, 200, 30); }"));
+        auto *panelLayout = new QVBoxLayout(&panel);
+        panelLayout->setContentsMargins(11, 11, 11, 11);
+        auto *container = new QWidget(&panel);
+        auto *containerLayout = new QVBoxLayout(container);
+        containerLayout->setContentsMargins(0, 0, 0, 0);
+        panelLayout->addWidget(container);
+        FSite->Flags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
+        FBrowser = CreateBrowserObject();
+        FBrowser->SetClientSite(FSite.get());
+        FBrowser->SetContainerWindow(container);
+        QCOMPARE(FBrowser->InitNew(), S_OK);
+        containerLayout->addWidget(FBrowser->Window());
+        panel.resize(322, 219);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        // A port nobody listens on: the connection is refused.
+        quint16 port = 0;
+        {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            port = closed.serverPort();
+        }
+        const QUrl refused(QStringLiteral("http://127.0.0.1:%1/ad/page.html").arg(port));
+        QCOMPARE(Navigate(FBrowser.Get(), refused), S_OK);
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            EvaluateJavaScript(view, "document.body ? getComputedStyle(document.body)"
+                                     ".backgroundColor : ''")
+                .toString(),
+            QStringLiteral("rgb(10, 200, 30)"), 20000);
+        QCOMPARE(EvaluateJavaScript(view, "document.body.innerText").toString(), QString());
+        QCOMPARE(EvaluateJavaScript(view, "document.links.length + document.images.length").toInt(),
+                 0);
+        const QString html =
+            EvaluateJavaScript(view, "document.documentElement.outerHTML").toString();
+        QVERIFY2(!html.contains(u"127.0.0.1") && !html.contains(QString::number(port)),
+                 qPrintable(html));
+        QCOMPARE(EvaluateJavaScript(view, "location.href").toString(),
+                 QStringLiteral("about:blank"));
+
+        // What a person sees: the whole panel, page included, in the panel's one colour.
+        QTest::qWait(300);
+        const QImage pixels = QGuiApplication::primaryScreen()->grabWindow(panel.winId()).toImage();
+        QVERIFY(!pixels.isNull());
+        int others = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (pixels.pixelColor(x, y) != QColor(10, 200, 30)) ++others;
+        QCOMPARE(others, 0);
+        QVERIFY(!FSite->TranslatedFrom.join(' ').contains(u"data:"));
+
+        // A panel that changes its colour later (the skin comes on activation) takes the page.
+        panel.setStyleSheet(QStringLiteral("QFrame#panel { background: rgb(200, 10, 30); }"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            EvaluateJavaScript(view, "getComputedStyle(document.body).backgroundColor").toString(),
+            QStringLiteral("rgb(200, 10, 30)"), 10000);
+        FBrowser->SetClientSite(nullptr);
+        FBrowser.Reset(); // before the panel that holds its view
     }
 
     void hostStyleAndTheDialogFlagApplyToPages() {

@@ -116,7 +116,8 @@ private Q_SLOTS:
             },
             60000));
         QVERIFY(server.RequestedPaths().contains(advert));
-        const std::optional<Window> main = FindWindow(display.get(), QStringLiteral("手机号码吉凶测试"));
+        const std::optional<Window> main =
+            FindWindow(display.get(), QStringLiteral("手机号码吉凶测试"));
         QVERIFY(main);
 
         QElapsedTimer clock;
