@@ -82,6 +82,8 @@ private Q_SLOTS:
     void closingTheMainWindowEndsTheProgramWhileAPageDialogShows() {
         TDisplay display(XOpenDisplay(nullptr));
         QVERIFY2(display, "no X display");
+        // Windows come and go while they are looked at; a window gone in between is no error.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         TTestHttpServer server;
         QVERIFY(server.IsListening());
         // The engine asks the test's server for every address, as a proxy: the program's own
