@@ -433,6 +433,10 @@ private Q_SLOTS:
 
     void windowsOpenedByScriptAloneReachNoShell() {
         StartBrowser();
+        QVERIFY(!ViewOf(FBrowser.Get())
+                     ->page()
+                     ->settings()
+                     ->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
         LoadAndWait(FServer.Url("/flood"));
         QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->title(), QStringLiteral("done"), 20000);
         QTest::qWait(500);
