@@ -491,6 +491,22 @@ private Q_SLOTS:
         QCOMPARE(FOpenedOutside.size(), 2);
     }
 
+    void enterOnAFocusedLinkOpensItOnce() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/clicks"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QTRY_VERIFY(view->focusProxy());
+        view->setFocus();
+        QVERIFY(EvaluateJavaScript(view, "document.getElementById('blank').focus(); "
+                                         "document.activeElement.id === 'blank'")
+                    .toBool());
+        QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QTest::qWait(500);
+        QCOMPARE(FOpenedOutside.size(), 1);
+        QCOMPARE(FOpenedOutside[0], FServer.Url("/elsewhere"));
+    }
+
     void aLinkWithAPasswordNeverHandsItOver() {
         StartBrowser();
         LoadAndWait(FServer.Url("/clicks"));
