@@ -1,6 +1,8 @@
 // The browser object on Qt WebEngine: a view in a frame, calling its host at the engine's moments.
 #include "platform/browser/BrowserObject.h"
 #include "platform/browser/EngineSetup.h"
+#include "platform/browser/PagePolicy.h"
+#include "platform/classlib/Dialogs.h"
 #include "platform/com/ComObject.h"
 #include "platform/classlib/Messages.h"
 #include "platform/classlib/Shell.h"
@@ -9,17 +11,21 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFrame>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -55,6 +61,19 @@ QString FromOle(LPCOLESTR text) {
     return text ? QString::fromUtf16(text) : QString();
 }
 
+// Milliseconds on a steady clock, for the page rules.
+std::int64_t Now() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
+const QString kPageDialogCaption = QStringLiteral("来自网页的消息");
+const QString kStopDialogsText = QStringLiteral("禁止此页再显示对话框");
+
 // Every page of ours shares one profile that keeps nothing on disk.
 QWebEngineProfile *Profile() {
     static QPointer<QWebEngineProfile> profile;
@@ -68,13 +87,6 @@ class TEnginePage : public QWebEnginePage {
 public:
     TEnginePage(TEngineBrowser &owner, QObject *parent)
         : QWebEnginePage(Profile(), parent), FOwner(owner) {}
-
-    void BaseAlert(const QUrl &origin, const QString &text) {
-        QWebEnginePage::javaScriptAlert(origin, text);
-    }
-    bool BaseConfirm(const QUrl &origin, const QString &text) {
-        return QWebEnginePage::javaScriptConfirm(origin, text);
-    }
 
 protected:
     void javaScriptAlert(const QUrl &origin, const QString &text) override;
@@ -153,8 +165,10 @@ public:
 
     // The engine's moments, from the page and the view.
     void ContextMenu(QContextMenuEvent *event);
-    void Alert(const QUrl &origin, const QString &text);
-    bool Confirm(const QUrl &origin, const QString &text);
+    enum class TDialogKind { Alert, Confirm, Prompt };
+    /// A page's dialog: the host's, or ours; true when the user accepted it.
+    bool PageDialog(TDialogKind kind, const QUrl &origin, const QString &text,
+                    const QString &value = {}, QString *result = nullptr);
     template <typename F> auto Modal(F &&dialog) {
         EnableModeless(false);
         struct Restore {
@@ -194,12 +208,16 @@ private:
         return !IsLocal(target) || (FPage && IsLocal(FPage->url()));
     }
     void OpenOutside(const QUrl &url) {
-        // The shell opens http and https addresses only; anything else is dropped there too.
-        if (url.scheme() == u"http" || url.scheme() == u"https")
-            ShellExecuteA(0, "open", url.toString(QUrl::FullyEncoded).toLatin1().constData(),
+        // The shell opens http and https addresses only, and never with a name and password.
+        if (const std::optional<QUrl> address = ShellAddress(url))
+            ShellExecuteA(0, "open", address->toString(QUrl::FullyEncoded).toLatin1().constData(),
                           nullptr, nullptr, SW_SHOWNORMAL);
     }
     void NewWindowRequested(QWebEngineNewWindowRequest &request);
+    void WatchFocusProxy();
+    void LoadingChanged(const QWebEngineLoadingInfo &info);
+    QColor PanelColour() const;
+    void ShowQuietPage();
     void LoadInternally(const QUrl &url) {
         QTimer::singleShot(0, this, [this, url] {
             if (FPage) FPage->load(url);
@@ -220,6 +238,13 @@ private:
     LONG FReadyState = READYSTATE_UNINITIALIZED;
     bool FHasDocument = false;
     bool FSkipNextTranslate = false;
+    QPointer<QWidget> FFocusProxy;
+    TNewWindowGate FNewWindows;
+    TPageDialogPolicy FDialogs;
+    bool FInDialog = false;
+    bool FQuiet = false;
+    bool FQuietLoading = false;
+    QColor FQuietColour;
 };
 
 // The document of the current page, for calls by name (Close, Clear, Write).
@@ -300,17 +325,16 @@ private:
 };
 
 void TEnginePage::javaScriptAlert(const QUrl &origin, const QString &text) {
-    FOwner.Alert(origin, text);
+    FOwner.PageDialog(TEngineBrowser::TDialogKind::Alert, origin, text);
 }
 
 bool TEnginePage::javaScriptConfirm(const QUrl &origin, const QString &text) {
-    return FOwner.Confirm(origin, text);
+    return FOwner.PageDialog(TEngineBrowser::TDialogKind::Confirm, origin, text);
 }
 
 bool TEnginePage::javaScriptPrompt(const QUrl &origin, const QString &text, const QString &value,
                                    QString *result) {
-    return FOwner.Modal(
-        [&] { return QWebEnginePage::javaScriptPrompt(origin, text, value, result); });
+    return FOwner.PageDialog(TEngineBrowser::TDialogKind::Prompt, origin, text, value, result);
 }
 
 QStringList TEnginePage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
@@ -408,6 +432,10 @@ void TEngineBrowser::CreateView() {
     FViewObject = FView;
     FPage = new TEnginePage(*this, FView);
     FView->setPage(FPage);
+    // Windows open only through NewWindowRequested, after a real gesture; failed loads show the
+    // quiet page instead of the engine's.
+    FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    FPage->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     layout->addWidget(FView);
     FFrame->setFocusProxy(FView);
 
@@ -430,6 +458,7 @@ void TEngineBrowser::CreateView() {
         if (auto host = UIHandler()) host->UpdateUI();
     });
     connect(FPage, &QWebEnginePage::newWindowRequested, this, &TEngineBrowser::NewWindowRequested);
+    connect(FPage, &QWebEnginePage::loadingChanged, this, &TEngineBrowser::LoadingChanged);
     FView->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { FocusChanged(now); });
@@ -526,9 +555,37 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
     // has gone to the screen.
     if (watched == FFrame && event->type() == QEvent::Paint && !FView)
         QTimer::singleShot(0, this, &TEngineBrowser::CreateView);
+    if (watched == FFocusProxy.data()) {
+        // Input the toolkit delivers comes from the user; a page's scripted clicks never do.
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            FNewWindows.Gesture(Now());
+            break;
+        case QEvent::KeyPress:
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) FNewWindows.Gesture(Now());
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (FQuiet && FContainer && watched == FContainer->parentWidget() &&
+        (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange))
+        QTimer::singleShot(0, this, [this] {
+            if (FQuiet) ShowQuietPage();
+        });
     // Compared as objects: the view may be half destroyed when its last events come.
     if (watched == FViewObject) {
         switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::ChildPolished:
+        case QEvent::FocusIn:
+        case QEvent::Show:
+            // The widget that takes the page's input comes late and may be replaced.
+            QTimer::singleShot(0, this, [this] { WatchFocusProxy(); });
+            break;
         case QEvent::Resize:
             if (auto host = UIHandler()) {
                 const QRect r(FView->mapTo(FView->window(), QPoint(0, 0)), FView->size());
@@ -545,6 +602,14 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TEngineBrowser::WatchFocusProxy() {
+    QWidget *proxy = FView ? FView->focusProxy() : nullptr;
+    if (proxy == FFocusProxy) return;
+    if (FFocusProxy) FFocusProxy->removeEventFilter(this);
+    FFocusProxy = proxy;
+    if (proxy) proxy->installEventFilter(this);
 }
 
 void TEngineBrowser::FocusChanged(QWidget *now) {
@@ -591,27 +656,50 @@ void TEngineBrowser::ContextMenu(QContextMenuEvent *event) {
     menu->popup(event->globalPos());
 }
 
-void TEngineBrowser::Alert(const QUrl &origin, const QString &text) {
-    std::u16string message = text.toStdU16String();
-    std::u16string caption = u"来自网页的消息";
-    LONG result = 0;
-    HRESULT hr = S_FALSE;
-    if (auto host = ShowUIHandler())
-        hr = host->ShowMessage(WindowHandle(), message.data(), caption.data(),
-                               MB_OK | MB_ICONEXCLAMATION, nullptr, 0, &result);
-    if (hr != S_OK) Modal([&] { FPage->BaseAlert(origin, text); });
-}
+bool TEngineBrowser::PageDialog(TDialogKind kind, const QUrl &origin, const QString &text,
+                                const QString &value, QString *result) {
+    // One at a time, none from a page whose window has gone (the program is closing), and none
+    // once the user stopped this page's dialogs: each is then answered as cancelled.
+    if (FInDialog || !FFrame || !FFrame->window()->isVisible()) return false;
+    const TPageDialogPolicy::TDecision decision = FDialogs.Decide(origin, Now());
+    if (decision == TPageDialogPolicy::TDecision::Answer) return false;
+    const QString shown = DialogText(text);
 
-bool TEngineBrowser::Confirm(const QUrl &origin, const QString &text) {
-    std::u16string message = text.toStdU16String();
-    std::u16string caption = u"来自网页的消息";
-    LONG result = IDCANCEL;
-    HRESULT hr = S_FALSE;
-    if (auto host = ShowUIHandler())
-        hr = host->ShowMessage(WindowHandle(), message.data(), caption.data(),
-                               MB_OKCANCEL | MB_ICONQUESTION, nullptr, 0, &result);
-    if (hr == S_OK) return result == IDOK;
-    return Modal([&] { return FPage->BaseConfirm(origin, text); });
+    if (kind != TDialogKind::Prompt) {
+        std::u16string message = shown.toStdU16String();
+        std::u16string caption = kPageDialogCaption.toStdU16String();
+        const bool confirm = kind == TDialogKind::Confirm;
+        LONG answer = confirm ? IDCANCEL : IDOK;
+        if (auto host = ShowUIHandler();
+            host &&
+            host->ShowMessage(WindowHandle(), message.data(), caption.data(),
+                              confirm ? MB_OKCANCEL | MB_ICONQUESTION : MB_OK | MB_ICONEXCLAMATION,
+                              nullptr, 0, &answer) == S_OK) {
+            FDialogs.Closed(origin, Now(), false);
+            return !confirm || answer == IDOK;
+        }
+    }
+
+    TQuestionOptions options;
+    options.Cancel = kind != TDialogKind::Alert;
+    options.Input = kind == TDialogKind::Prompt;
+    options.InputText = DialogText(value);
+    if (decision == TPageDialogPolicy::TDecision::ShowWithStop)
+        options.CheckText = kStopDialogsText;
+    const TMsgDlgType type = kind == TDialogKind::Alert ? mtWarning : mtConfirmation;
+
+    // The page takes no input while its dialog waits; the rest of the program does.
+    FInDialog = true;
+    const QPointer<QFrame> frame = FFrame;
+    frame->setEnabled(false);
+    const TQuestionAnswer answer =
+        Modal([&] { return AskInMessageWindow(kPageDialogCaption, shown, type, options); });
+    if (frame) frame->setEnabled(true);
+    FInDialog = false;
+    FDialogs.Closed(origin, Now(), answer.Checked);
+    if (answer.Result != mrOk) return false;
+    if (result) *result = answer.InputText;
+    return true;
 }
 
 bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
@@ -622,9 +710,12 @@ bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::Navigatio
     if (!ours && !MayOpen(url)) return false;
     if (!isMainFrame) return true;
     if (ours && std::exchange(FSkipNextTranslate, false)) return true;
+    // The quiet page is this object's own, not a page's address for the host to translate.
+    if (FQuietLoading && url.scheme() == u"data") return true;
     if ((FHostFlags & DOCHOSTUIFLAG_OPENNEWWIN) &&
         type == QWebEnginePage::NavigationTypeLinkClicked) {
-        OpenOutside(url);
+        // A page's scripted clicks come as link clicks too: only the user's reach the shell.
+        if (FNewWindows.Admit(true, Now())) OpenOutside(url);
         return false;
     }
 
@@ -645,12 +736,55 @@ bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::Navigatio
 }
 
 void TEngineBrowser::NewWindowRequested(QWebEngineNewWindowRequest &request) {
+    // A script alone opens nothing, and one gesture opens one window at most.
+    if (!FNewWindows.Admit(request.isUserInitiated(), Now())) return;
     const QUrl url = request.requestedUrl();
     if (FHostFlags & DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION) {
         if (MayOpen(url)) LoadInternally(url);
         return;
     }
     OpenOutside(url);
+}
+
+void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        // A page of the site's own after the quiet one has the engine's usual background.
+        if (std::exchange(FQuietLoading, false)) break;
+        if (std::exchange(FQuiet, false)) FPage->setBackgroundColor(Qt::white);
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        if (ShowsQuietPage(info.errorCode())) ShowQuietPage();
+        break;
+    default:
+        break;
+    }
+}
+
+QColor TEngineBrowser::PanelColour() const {
+    // What the control's parent paints where the control lies: the panel's own colour, style
+    // sheets included, which the palette alone does not tell.
+    QWidget *panel = FContainer ? FContainer->parentWidget() : nullptr;
+    if (!panel) return FFrame ? FFrame->palette().color(QPalette::Window) : QColor(Qt::white);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(panel->palette().color(panel->backgroundRole()));
+    const QPoint at = FContainer->geometry().center();
+    panel->render(&pixel, QPoint(), QRegion(at.x(), at.y(), 1, 1), QWidget::DrawWindowBackground);
+    return pixel.pixelColor(0, 0);
+}
+
+void TEngineBrowser::ShowQuietPage() {
+    if (!FPage) return;
+    const QColor colour = PanelColour();
+    if (FQuiet && colour == FQuietColour) return;
+    FQuiet = true;
+    FQuietLoading = true;
+    FQuietColour = colour;
+    FPage->setBackgroundColor(colour);
+    FPage->setHtml(QuietPageHtml(colour), QUrl(QStringLiteral("about:blank")));
+    // The panel's colour may still change (the skin comes with the window's first activation).
+    if (FContainer && FContainer->parentWidget())
+        FContainer->parentWidget()->installEventFilter(this);
 }
 
 void TEngineBrowser::ConsoleMessage(const QString &message) {

@@ -4,10 +4,13 @@
 #include "StdCtrls.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,6 +28,33 @@ QStyle::StandardPixmap IconOf(TMsgDlgType type) {
         return QStyle::SP_MessageBoxQuestion;
     }
 }
+
+// A question's button: tells the waiting loop its answer when clicked or pressed by key.
+class TAnswerButton : public TButton {
+public:
+    TAnswerButton(TComponent *owner, std::function<void()> answered)
+        : TButton(owner), FAnswered(std::move(answered)) {}
+    void Click() override {
+        TButton::Click();
+        FAnswered();
+    }
+
+private:
+    std::function<void()> FAnswered;
+};
+
+// Ends the wait when the question's window closes or hides by any way (its frame, Alt+F4).
+class THideWatch : public QObject {
+public:
+    explicit THideWatch(QEventLoop &loop) : FLoop(loop) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Close) FLoop.quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop &FLoop;
+};
 
 } // namespace
 
@@ -117,4 +147,127 @@ void ShowErrorBox(const QString &caption, const QString &text) {
 
 void ShowStartupError(const QString &text) {
     ShowMessageWindow(QStringLiteral("Application Error"), text, mtError);
+}
+
+TQuestionAnswer AskInMessageWindow(const QString &caption, const QString &text, TMsgDlgType type,
+                                   const TQuestionOptions &options) {
+    TQuestionAnswer answer;
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetName(MessageFormName);
+    form->SetBorderStyle(bsDialog);
+    form->SetBorderIcons(biSystemMenu);
+    form->SetPosition(poScreenCenter);
+    form->SetCaptionText(caption);
+    form->setAccessibleDescription(text);
+
+    const QFontMetrics metrics(form->Font().ToQFont());
+    const int unitX = std::max(1, metrics.horizontalAdvance(QStringLiteral(
+                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                                      52);
+    const int unitY = std::max(1, std::abs(form->Font().Height()));
+    const int horzMargin = 8 * unitX / 4, vertMargin = 8 * unitY / 8;
+    const int horzSpacing = 10 * unitX / 4, vertSpacing = 10 * unitY / 8;
+    const int buttonWidth = 50 * unitX / 4, buttonHeight = 14 * unitY / 8;
+
+    auto *message = new TLabel(form.get());
+    message->SetName("Message");
+    message->SetParent(form.get());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int maxTextWidth = screen ? screen->geometry().width() / 2 : 512;
+    message->SetWordWrap(true);
+    const QRect box = QFontMetrics(message->font())
+                          .boundingRect(QRect(0, 0, maxTextWidth, 1 << 20), Qt::TextWordWrap, text);
+    message->SetBounds(0, 0, std::max(box.width(), 1), unitY);
+    message->SetCaptionText(text);
+    const QSize extent = message->TextExtent();
+
+    int textLeft = horzMargin;
+    int contentHeight = extent.height();
+    if (type != mtCustom) {
+        auto *icon = new QLabel(form->ClientWidget());
+        icon->setObjectName(QStringLiteral("Image"));
+        icon->setPixmap(form->style()->standardIcon(IconOf(type)).pixmap(32, 32));
+        icon->setGeometry(horzMargin, vertMargin, 32, 32);
+        textLeft += 32 + horzSpacing;
+        contentHeight = std::max(contentHeight, 32);
+    }
+    message->SetBounds(textLeft, vertMargin, extent.width(), extent.height());
+    int partsWidth = textLeft + extent.width();
+    int y = vertMargin + contentHeight;
+
+    TEdit *input = nullptr;
+    if (options.Input) {
+        input = new TEdit(form.get());
+        input->SetName("Input");
+        input->SetParent(form.get());
+        input->SetCaptionText(options.InputText);
+        const int width = std::max(extent.width(), 120 * unitX / 4);
+        y += vertSpacing / 2;
+        input->SetBounds(textLeft, y, width, 12 * unitY / 8 + 4);
+        y += input->height();
+        partsWidth = std::max(partsWidth, textLeft + width);
+    }
+    QCheckBox *check = nullptr;
+    if (!options.CheckText.isEmpty()) {
+        check = new QCheckBox(options.CheckText, form->ClientWidget());
+        check->setObjectName(QStringLiteral("Check"));
+        const QSize hint = check->sizeHint();
+        y += vertSpacing / 2;
+        check->setGeometry(textLeft, y, hint.width(), hint.height());
+        y += hint.height();
+        partsWidth = std::max(partsWidth, textLeft + hint.width());
+    }
+
+    QEventLoop loop;
+    const auto answered = [&answer, &loop](TModalResult result) {
+        return [&answer, &loop, result] {
+            answer.Result = result;
+            loop.quit();
+        };
+    };
+    auto *ok = new TAnswerButton(form.get(), answered(mrOk));
+    ok->SetName("OK");
+    ok->SetParent(form.get());
+    ok->SetCaptionText(QStringLiteral("确定"));
+    ok->SetDefault(true);
+    ok->SetCancel(!options.Cancel);
+    TAnswerButton *cancel = nullptr;
+    if (options.Cancel) {
+        cancel = new TAnswerButton(form.get(), answered(mrCancel));
+        cancel->SetName("Cancel");
+        cancel->SetParent(form.get());
+        cancel->SetCaptionText(QStringLiteral("取消"));
+        cancel->SetCancel(true);
+    }
+
+    const int buttons = cancel ? 2 : 1;
+    const int buttonsWidth = buttons * buttonWidth + (buttons - 1) * horzSpacing;
+    const int captionWidth = metrics.horizontalAdvance(caption) + 5 * unitY;
+    const int clientWidth =
+        std::max(std::max(partsWidth, horzMargin + buttonsWidth) + horzMargin, captionWidth);
+    const int buttonTop = y + vertSpacing;
+    form->SetClientWidth(clientWidth);
+    form->SetClientHeight(buttonTop + buttonHeight + vertMargin);
+    const int buttonsLeft = (clientWidth - buttonsWidth) / 2;
+    ok->SetBounds(buttonsLeft, buttonTop, buttonWidth, buttonHeight);
+    if (cancel)
+        cancel->SetBounds(buttonsLeft + buttonWidth + horzSpacing, buttonTop, buttonWidth,
+                          buttonHeight);
+
+    THideWatch watch(loop);
+    form->installEventFilter(&watch);
+    form->Show();
+    form->activateWindow();
+    if (input) {
+        input->setFocus(Qt::ActiveWindowFocusReason);
+        input->selectAll();
+    } else {
+        ok->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    if (form->isVisible()) loop.exec(QEventLoop::DialogExec);
+    form->removeEventFilter(&watch);
+    if (input) answer.InputText = input->text();
+    answer.Checked = check && check->isChecked();
+    form->hide();
+    return answer;
 }

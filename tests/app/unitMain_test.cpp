@@ -487,6 +487,27 @@ private Q_SLOTS:
                  S_OK);
     }
 
+    void aNavigationRefusedInFormCreateShowsTheErrorBoxAndTheWindowStillOpens() {
+        FBrowser->NavigateAnswer = E_FAIL;
+        TDialogWatcher watcher;
+        Application->CreateForm(Form1);
+        QVERIFY(watcher.Result().Seen);
+        QCOMPARE(watcher.Count(), 1);
+        QCOMPARE(watcher.Result().Caption, Title);
+        QCOMPARE(watcher.Result().Text, QStringLiteral("OLE error 80004005."));
+        QVERIFY(watcher.Result().HasIcon);
+        QCOMPARE(watcher.Result().Buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(FBrowser->Count("Navigate(http://www.example.com/ad/201072721_1.html)"), 1);
+        // Creation went on: the window is whole, opens and works.
+        QVERIFY(Form1);
+        QVERIFY(Form1->wb1 && Form1->wb1->Alive());
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        TypeNumber(QStringLiteral("13800005678"));
+        QTest::mouseClick(Form1->btnBegin, Qt::LeftButton);
+        QCOMPARE(Form1->lblXZ->text(), QStringLiteral("吉带凶"));
+    }
+
     void theUpdateLibraryIsCalledOnceWithTheWindowAndTheAddress() {
         static QList<std::pair<WId, std::string>> calls;
         calls.clear();

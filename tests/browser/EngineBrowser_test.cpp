@@ -2,16 +2,22 @@
 // loopback server: the host's moments, the automation properties and the safety rules.
 #include "platform/browser/BrowserObject.h"
 #include "platform/browser/EngineSetup.h"
+#include "platform/classlib/Dialogs.h"
 #include "tests/browser/FakeHostSite.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WebEngineTest.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -54,6 +60,31 @@ const QByteArray kTargetsPage =
     "file</a></p>\n"
     "</body></html>";
 
+// Opens windows by script alone in every way a page can: a loop, a timer, scripted link clicks.
+const QByteArray kFloodPage =
+    "<!doctype html><html><body>\n"
+    "<a id=\"blank\" target=\"_blank\" href=\"/elsewhere\">new window</a>\n"
+    "<script>\n"
+    "for (var i = 0; i < 300; i++) window.open('/loop' + i);\n"
+    "var ticks = 0;\n"
+    "var timer = setInterval(function () {\n"
+    "  window.open('/timer' + ticks);\n"
+    "  document.getElementById('blank').click();\n"
+    "  if (++ticks >= 100) { clearInterval(timer); document.title = 'done'; }\n"
+    "}, 10);\n"
+    "</script></body></html>";
+
+// A link and a button that a user clicks; the button's handler asks for 300 windows at once.
+const QByteArray kClickPage =
+    "<!doctype html><html><body style=\"margin:0\">\n"
+    "<p><a id=\"blank\" target=\"_blank\" href=\"/elsewhere\" "
+    "style=\"font-size:20px\">new window</a></p>\n"
+    "<p><button id=\"burst\" style=\"font-size:20px\" "
+    "onclick=\"for (var i = 0; i < 300; i++) window.open('/burst' + i)\">burst</button></p>\n"
+    "<p><a id=\"credentials\" target=\"_blank\" href=\"CREDENTIALS\" "
+    "style=\"font-size:20px\">with a password</a></p>\n"
+    "</body></html>";
+
 const QByteArray kImage = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
                           "height=\"40\"><rect width=\"60\" height=\"40\" fill=\"red\"/></svg>";
 
@@ -71,6 +102,67 @@ protected:
         }
         return false;
     }
+};
+
+// Answers the browser object's own dialogs as a user would, and notes what each showed.
+class TPageDialogAnswerer : public QObject {
+public:
+    struct TSeen {
+        QString Caption;
+        QStringList Buttons;
+        bool HasCheck = false;
+        bool HasInput = false;
+        QString InputText;
+        bool BlocksOtherWindows = true;
+        bool PageEnabled = true;
+    };
+
+    bool Accept = true;      ///< 确定, or else 取消
+    bool Stop = false;       ///< ticks the choice to stop the page's dialogs when it is offered
+    QString Type;            ///< typed into a text field
+    QWidget *Page = nullptr; ///< the browser's window, whose input state is noted
+    QList<TSeen> Seen;
+
+    TPageDialogAnswerer() {
+        FTimer.setInterval(10);
+        connect(&FTimer, &QTimer::timeout, this, &TPageDialogAnswerer::Poll);
+        FTimer.start();
+    }
+
+private:
+    void Poll() {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->objectName() != QLatin1String(MessageFormName) ||
+                window == FAnswered)
+                continue;
+            auto *ok = window->findChild<QPushButton *>(QStringLiteral("OK"));
+            if (!ok) continue;
+            TSeen seen;
+            seen.Caption = window->windowTitle();
+            for (QPushButton *button : window->findChildren<QPushButton *>())
+                seen.Buttons << button->text();
+            auto *check = window->findChild<QCheckBox *>(QStringLiteral("Check"));
+            seen.HasCheck = check != nullptr;
+            auto *input = window->findChild<QLineEdit *>(QStringLiteral("Input"));
+            seen.HasInput = input != nullptr;
+            if (input) seen.InputText = input->text();
+            seen.BlocksOtherWindows = QApplication::activeModalWidget() != nullptr;
+            seen.PageEnabled = Page && Page->isEnabled();
+            Seen << seen;
+            FAnswered = window;
+            if (check && Stop) check->setChecked(true);
+            if (input && !Type.isNull()) input->setText(Type);
+            QPushButton *answer =
+                Accept ? ok : window->findChild<QPushButton *>(QStringLiteral("Cancel"));
+            QTest::mouseClick(answer ? answer : ok, Qt::LeftButton);
+            return;
+        }
+        // The window answered last is hidden again: a new one may come in its place.
+        if (FAnswered && !FAnswered->isVisible()) FAnswered = nullptr;
+    }
+
+    QTimer FTimer;
+    QPointer<QWidget> FAnswered;
 };
 
 } // namespace
@@ -91,6 +183,13 @@ private Q_SLOTS:
         FServer.SetPage("/translated", "<p id=t>translated</p>");
         FServer.SetPage("/endless", "<p>the image below never arrives</p><img src=\"/held.png\">");
         FServer.HoldPath("/held.png");
+        FServer.SetPage("/flood", kFloodPage);
+        QByteArray clicks = kClickPage;
+        QUrl withPassword = FServer.Url("/secret");
+        withPassword.setUserName(QStringLiteral("user"));
+        withPassword.setPassword(QStringLiteral("pw"));
+        clicks.replace("CREDENTIALS", withPassword.toString(QUrl::FullyEncoded).toUtf8());
+        FServer.SetPage("/clicks", clicks);
         QDesktopServices::setUrlHandler("http", this, "OpenedOutside");
         QDesktopServices::setUrlHandler("https", this, "OpenedOutside");
     }
@@ -280,6 +379,84 @@ private Q_SLOTS:
         QVERIFY(!FSite->Calls.contains("EnableModeless(0)"));
     }
 
+    void pageDialogsAreOurMessageWindowInChinese_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("input");
+        QTest::addColumn<QVariant>("answer");
+        const QStringList ok{QStringLiteral("确定")};
+        const QStringList okCancel{QStringLiteral("确定"), QStringLiteral("取消")};
+        QTest::newRow("alert") << "alert('你好'); 'after'" << true << ok << false
+                               << QVariant(QStringLiteral("after"));
+        QTest::newRow("confirm, OK")
+            << "confirm('删除?')" << true << okCancel << false << QVariant(true);
+        QTest::newRow("confirm, Cancel")
+            << "confirm('删除?')" << false << okCancel << false << QVariant(false);
+        QTest::newRow("prompt, OK") << "prompt('名字?', '默认')" << true << okCancel << true
+                                    << QVariant(QStringLiteral("typed"));
+        QTest::newRow("prompt, Cancel") << "String(prompt('名字?', '默认'))" << false << okCancel
+                                        << true << QVariant(QStringLiteral("null"));
+    }
+    void pageDialogsAreOurMessageWindowInChinese() {
+        QFETCH(QString, script);
+        QFETCH(bool, accept);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, input);
+        QFETCH(QVariant, answer);
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        TPageDialogAnswerer answerer;
+        answerer.Accept = accept;
+        answerer.Type = QStringLiteral("typed");
+        answerer.Page = FBrowser->Window();
+        QCOMPARE(EvaluateJavaScript(ViewOf(FBrowser.Get()), script), answer);
+        QCOMPARE(answerer.Seen.size(), 1);
+        const auto &seen = answerer.Seen[0];
+        QCOMPARE(seen.Caption, QStringLiteral("来自网页的消息"));
+        QCOMPARE(seen.Buttons, buttons);
+        QCOMPARE(seen.HasInput, input);
+        if (input) QCOMPARE(seen.InputText, QStringLiteral("默认"));
+        QVERIFY(!seen.HasCheck);
+        // Only the page waits: the other windows still take input, the page takes none.
+        QVERIFY(!seen.BlocksOtherWindows);
+        QVERIFY(!seen.PageEnabled);
+        QVERIFY(FBrowser->Window()->isEnabled());
+        QVERIFY(FSite->Calls.contains("EnableModeless(0)"));
+        QCOMPARE(FSite->Calls.last(), QStringLiteral("EnableModeless(1)"));
+    }
+
+    void aPageLoopingDialogsCanBeStopped() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        TPageDialogAnswerer answerer;
+        answerer.Stop = true;
+        answerer.Page = FBrowser->Window();
+        const QVariantList result =
+            EvaluateJavaScript(ViewOf(FBrowser.Get()),
+                               "var n = 0; for (var i = 0; i < 200; i++) { alert('第' + i + '次'); "
+                               "n++; } [n, confirm('还要?'), String(prompt('再来?'))]")
+                .toList();
+        QCOMPARE(result, (QVariantList{200, false, QStringLiteral("null")}));
+        // The first shows alone; the second, right after it, offers the choice, which stops the
+        // rest: none of them shows, each is answered as cancelled.
+        QCOMPARE(answerer.Seen.size(), 2);
+        QVERIFY(!answerer.Seen[0].HasCheck);
+        QVERIFY(answerer.Seen[1].HasCheck);
+        // The host was asked for the two shown, and for none after.
+        QCOMPARE(FSite->Messages.size(), 2);
+    }
+
+    void aPageInAHiddenWindowShowsNoDialogs() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        TPageDialogAnswerer answerer;
+        FBrowser->Window()->hide();
+        QCOMPARE(EvaluateJavaScript(ViewOf(FBrowser.Get()), "alert(1); confirm('x')"),
+                 QVariant(false));
+        QVERIFY(answerer.Seen.isEmpty());
+    }
+
     void newWindowRequestsGoToTheShellOrNowhere() {
         StartBrowser();
         LoadAndWait(FServer.Url("/page"));
@@ -293,6 +470,92 @@ private Q_SLOTS:
         QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
         QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
         QVERIFY(!FServer.RequestedPaths().contains("/elsewhere"));
+    }
+
+    void windowsOpenedByScriptAloneReachNoShell() {
+        StartBrowser();
+        QVERIFY(!ViewOf(FBrowser.Get())
+                     ->page()
+                     ->settings()
+                     ->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
+        LoadAndWait(FServer.Url("/flood"));
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->title(), QStringLiteral("done"), 20000);
+        QTest::qWait(500);
+        qInfo("launches of the default browser for 300 window.open() in a loop, 100 on a timer "
+              "and 100 scripted link clicks: %lld",
+              static_cast<long long>(FOpenedOutside.size()));
+        QCOMPARE(FOpenedOutside.size(), 0);
+        QCOMPARE(QApplication::topLevelWidgets().size(), 1);
+        for (const QString &path : FServer.RequestedPaths())
+            QVERIFY2(path == u"/flood" || path == u"/favicon.ico", qPrintable(path));
+    }
+
+    void aRealClickOpensItsAddressOnce_data() {
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("link") << "#blank" << int(Qt::LeftButton) << 0 << "/elsewhere";
+        QTest::newRow("link with Ctrl")
+            << "#blank" << int(Qt::LeftButton) << int(Qt::ControlModifier) << "/elsewhere";
+        QTest::newRow("link with Shift")
+            << "#blank" << int(Qt::LeftButton) << int(Qt::ShiftModifier) << "/elsewhere";
+        QTest::newRow("link with the middle button")
+            << "#blank" << int(Qt::MiddleButton) << 0 << "/elsewhere";
+        QTest::newRow("a button asking for 300")
+            << "#burst" << int(Qt::LeftButton) << 0 << "/burst0";
+    }
+    void aRealClickOpensItsAddressOnce() {
+        QFETCH(QString, selector);
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(QString, opened);
+        StartBrowser();
+        LoadAndWait(FServer.Url("/clicks"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        const QPoint at = ElementCentre(view, selector);
+        QVERIFY(at.x() >= 0);
+        QTest::mouseClick(view->focusProxy(), Qt::MouseButton(button),
+                          Qt::KeyboardModifiers(modifiers), at);
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QTest::qWait(700);
+        qInfo("launches for one real click on %s: %lld", qPrintable(selector),
+              static_cast<long long>(FOpenedOutside.size()));
+        QCOMPARE(FOpenedOutside.size(), 1);
+        QCOMPARE(FOpenedOutside[0], FServer.Url(opened));
+        QCOMPARE(view->url(), FServer.Url("/clicks"));
+        // A second click is a second gesture.
+        QTest::mouseClick(view->focusProxy(), Qt::MouseButton(button),
+                          Qt::KeyboardModifiers(modifiers), at);
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 2, 10000);
+        QTest::qWait(500);
+        QCOMPARE(FOpenedOutside.size(), 2);
+    }
+
+    void enterOnAFocusedLinkOpensItOnce() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/clicks"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QTRY_VERIFY(view->focusProxy());
+        view->setFocus();
+        QVERIFY(EvaluateJavaScript(view, "document.getElementById('blank').focus(); "
+                                         "document.activeElement.id === 'blank'")
+                    .toBool());
+        QTest::keyClick(view->focusProxy(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QTest::qWait(500);
+        QCOMPARE(FOpenedOutside.size(), 1);
+        QCOMPARE(FOpenedOutside[0], FServer.Url("/elsewhere"));
+    }
+
+    void aLinkWithAPasswordNeverHandsItOver() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/clicks"));
+        Click("#credentials");
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QCOMPARE(FOpenedOutside[0], FServer.Url("/secret"));
+        QVERIFY(FOpenedOutside[0].userInfo().isEmpty());
+        QVERIFY(!FOpenedOutside[0].toString(QUrl::FullyEncoded).contains(u"pw"));
     }
 
     void inPlaceNavigationKeepsNewWindowsInThePage() {
@@ -388,6 +651,74 @@ private Q_SLOTS:
         QTRY_VERIFY(FSite->Count("ResizeBorder") > resizes);
         FBrowser->SetClientSite(nullptr);
         FBrowser.Reset(); // before the window that holds its view
+    }
+
+    void aFailedLoadShowsAQuietPageInThePanelsColour() {
+        // The control in a panel with a border of the panel's colour, as the main window has it.
+        QFrame panel;
+        panel.setObjectName(QStringLiteral("panel"));
+        panel.setStyleSheet(QStringLiteral("QFrame#panel { background: rgb(10, 200, 30); }"));
+        auto *panelLayout = new QVBoxLayout(&panel);
+        panelLayout->setContentsMargins(11, 11, 11, 11);
+        auto *container = new QWidget(&panel);
+        auto *containerLayout = new QVBoxLayout(container);
+        containerLayout->setContentsMargins(0, 0, 0, 0);
+        panelLayout->addWidget(container);
+        FSite->Flags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
+        FBrowser = CreateBrowserObject();
+        FBrowser->SetClientSite(FSite.get());
+        FBrowser->SetContainerWindow(container);
+        QCOMPARE(FBrowser->InitNew(), S_OK);
+        containerLayout->addWidget(FBrowser->Window());
+        panel.resize(322, 219);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+        // A port nobody listens on: the connection is refused.
+        quint16 port = 0;
+        {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            port = closed.serverPort();
+        }
+        const QUrl refused(QStringLiteral("http://127.0.0.1:%1/ad/page.html").arg(port));
+        QCOMPARE(Navigate(FBrowser.Get(), refused), S_OK);
+        // The view comes right after the window's first frame.
+        QTRY_VERIFY(ViewOf(FBrowser.Get()));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            EvaluateJavaScript(view, "document.body ? getComputedStyle(document.body)"
+                                     ".backgroundColor : ''")
+                .toString(),
+            QStringLiteral("rgb(10, 200, 30)"), 20000);
+        QCOMPARE(EvaluateJavaScript(view, "document.body.innerText").toString(), QString());
+        QCOMPARE(EvaluateJavaScript(view, "document.links.length + document.images.length").toInt(),
+                 0);
+        const QString html =
+            EvaluateJavaScript(view, "document.documentElement.outerHTML").toString();
+        QVERIFY2(!html.contains(u"127.0.0.1") && !html.contains(QString::number(port)),
+                 qPrintable(html));
+        QCOMPARE(EvaluateJavaScript(view, "location.href").toString(),
+                 QStringLiteral("about:blank"));
+
+        // What a person sees: the whole panel, page included, in the panel's one colour.
+        QTest::qWait(300);
+        const QImage pixels = QGuiApplication::primaryScreen()->grabWindow(panel.winId()).toImage();
+        QVERIFY(!pixels.isNull());
+        int others = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                if (pixels.pixelColor(x, y) != QColor(10, 200, 30)) ++others;
+        QCOMPARE(others, 0);
+        QVERIFY(!FSite->TranslatedFrom.join(' ').contains(u"data:"));
+
+        // A panel that changes its colour later (the skin comes on activation) takes the page.
+        panel.setStyleSheet(QStringLiteral("QFrame#panel { background: rgb(200, 10, 30); }"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            EvaluateJavaScript(view, "getComputedStyle(document.body).backgroundColor").toString(),
+            QStringLiteral("rgb(200, 10, 30)"), 10000);
+        FBrowser->SetClientSite(nullptr);
+        FBrowser.Reset(); // before the panel that holds its view
     }
 
     void hostStyleAndTheDialogFlagApplyToPages() {

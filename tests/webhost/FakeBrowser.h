@@ -63,6 +63,7 @@ public:
     bool HasDocument = true;     ///< Document is not null (after a navigation it always is)
     std::deque<LONG> ReadyStates{READYSTATE_COMPLETE}; ///< successive reads; the last one stays
     HRESULT AcceleratorAnswer = S_FALSE;
+    HRESULT NavigateAnswer = S_OK; ///< a failure refuses the navigation
 
     // What it was asked, in order: "SetClientSite", "InitNew", "Load(<n> bytes)",
     // "Navigate(<url>)", "Get(<dispid>)", "Ambient(<dispid>)", "Accelerator(<msg>,<key>)",
@@ -141,6 +142,7 @@ public:
             if (!optional || optional->vt != VT_ERROR || optional->scode != DISP_E_PARAMNOTFOUND)
                 text += " +argument";
         Log.push_back("Navigate(" + text + ")");
+        if (FAILED(NavigateAnswer)) return NavigateAnswer;
         HasDocument = true;
         return S_OK;
     }

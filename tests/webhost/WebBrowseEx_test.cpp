@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -291,6 +293,128 @@ TEST_F(TWebBrowseExTest, EventsReceiveTheBrowsersArgumentsAndTheirAnswersReturn)
     IDispatch *external = nullptr;
     EXPECT_EQ(Handler()->GetExternal(&external), S_OK);
     EXPECT_EQ(external, &Browser.Doc);
+}
+
+// A pointer of the test's that stands for an interface (never called).
+template <typename T> T *Marker(std::uintptr_t n) {
+    return reinterpret_cast<T *>(n * 0x100);
+}
+
+TEST_F(TWebBrowseExTest, TheRemainingEventsReceiveTheBrowsersArgumentsAndAnswerThroughTheirs) {
+    // Each row assigns one handler that writes down what reached it (and answers where it can),
+    // makes the browser's call, and writes down the call's answer and its out value.
+    struct TRow {
+        const char *Name;
+        std::function<std::string(TWebBrowseEx &, IDocHostUIHandler &)> Run;
+        std::string Expected;
+    };
+    const auto hex = [](const void *p) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%#zx", reinterpret_cast<std::uintptr_t>(p));
+        return std::string(text);
+    };
+    const auto hr = [](HRESULT r) { return std::to_string(static_cast<long>(r)); };
+    static RECT border{1, 2, 30, 40};
+    const TRow rows[] = {
+        {"EnableModeless",
+         [&](TWebBrowseEx &c, IDocHostUIHandler &h) {
+             std::string seen;
+             c.OnEnableModeless = [&](TWebBrowseEx *sender, BOOL enable) {
+                 seen += (sender == &c ? "control " : "other ") + std::to_string(enable) + ";";
+             };
+             const HRESULT off = h.EnableModeless(FALSE), on = h.EnableModeless(TRUE);
+             return seen + " answers " + hr(off) + " " + hr(on);
+         },
+         "control 0;control 1; answers 0 0"},
+        {"OnDocWindowActivate",
+         [&](TWebBrowseEx &c, IDocHostUIHandler &h) {
+             std::string seen;
+             c.OnOnDocWindowActivate = [&](TWebBrowseEx *sender, BOOL activate) {
+                 seen += (sender == &c ? "control " : "other ") + std::to_string(activate) + ";";
+             };
+             const HRESULT in = h.OnDocWindowActivate(TRUE), out = h.OnDocWindowActivate(FALSE);
+             return seen + " answers " + hr(in) + " " + hr(out);
+         },
+         "control 1;control 0; answers 0 0"},
+        {"OnFrameWindowActivate",
+         [&](TWebBrowseEx &c, IDocHostUIHandler &h) {
+             std::string seen;
+             c.OnOnFrameWindowActivate = [&](TWebBrowseEx *sender, BOOL activate) {
+                 seen += (sender == &c ? "control " : "other ") + std::to_string(activate) + ";";
+             };
+             const HRESULT in = h.OnFrameWindowActivate(TRUE), out = h.OnFrameWindowActivate(0);
+             return seen + " answers " + hr(in) + " " + hr(out);
+         },
+         "control 1;control 0; answers 0 0"},
+        {"ResizeBorder",
+         [&](TWebBrowseEx &c, IDocHostUIHandler &h) {
+             std::string seen;
+             c.OnResizeBorder = [&](TWebBrowseEx *sender, const RECT *rect,
+                                    IOleInPlaceUIWindow *window, BOOL frame) {
+                 seen += sender == &c ? "control" : "other";
+                 seen += rect == &border ? " the rectangle" : " another rectangle";
+                 seen += " " + std::to_string(rect->left) + "," + std::to_string(rect->top) + "," +
+                         std::to_string(rect->right) + "," + std::to_string(rect->bottom);
+                 seen += " window " + hex(window) + " frame " + std::to_string(frame) + ";";
+             };
+             const HRESULT a = h.ResizeBorder(&border, Marker<IOleInPlaceUIWindow>(7), TRUE);
+             const HRESULT b = h.ResizeBorder(&border, nullptr, FALSE);
+             return seen + " answers " + hr(a) + " " + hr(b);
+         },
+         "control the rectangle 1,2,30,40 window 0x700 frame 1;"
+         "control the rectangle 1,2,30,40 window 0 frame 0; answers 0 0"},
+        {"GetDropTarget, a target given",
+         [&](TWebBrowseEx &c, IDocHostUIHandler &h) {
+             std::string seen;
+             c.OnGetDropTarget = [&](TWebBrowseEx *sender, IDropTarget *&target) {
+                 seen += (sender == &c ? "control, out " : "other, out ") + hex(target) + ";";
+                 target = Marker<IDropTarget>(5);
+             };
+             IDropTarget *out = Garbage<IDropTarget>();
+             const HRESULT r = h.GetDropTarget(Marker<IDropTarget>(3), &out);
+             return seen + " answer " + hr(r) + " out " + hex(out);
+         },
+         "control, out 0; answer 0 out 0x500"},
+        {"GetDropTarget, none given",
+         [&](TWebBrowseEx &c, IDocHostUIHandler &h) {
+             std::string seen;
+             c.OnGetDropTarget = [&](TWebBrowseEx *, IDropTarget *&target) {
+                 seen += "out " + hex(target) + ";";
+             };
+             IDropTarget *out = Garbage<IDropTarget>();
+             const HRESULT r = h.GetDropTarget(Marker<IDropTarget>(3), &out);
+             return seen + " answer " + hr(r) + " out " + hex(out);
+         },
+         "out 0; answer 0 out 0"},
+        {"FilterDataObject, a filter given",
+         [&](TWebBrowseEx &c, IDocHostUIHandler &h) {
+             std::string seen;
+             c.OnFilterDataObject = [&](TWebBrowseEx *sender, IDataObject *in, IDataObject *&out) {
+                 seen += (sender == &c ? "control, in " : "other, in ") + hex(in) + " out " +
+                         hex(out) + ";";
+                 out = Marker<IDataObject>(9);
+             };
+             IDataObject *out = Garbage<IDataObject>();
+             const HRESULT r = h.FilterDataObject(Marker<IDataObject>(2), &out);
+             return seen + " answer " + hr(r) + " out " + hex(out);
+         },
+         "control, in 0x200 out 0; answer 0 out 0x900"},
+        {"FilterDataObject, none given",
+         [&](TWebBrowseEx &c, IDocHostUIHandler &h) {
+             std::string seen;
+             c.OnFilterDataObject = [&](TWebBrowseEx *, IDataObject *in, IDataObject *&out) {
+                 seen += "in " + hex(in) + " out " + hex(out) + ";";
+             };
+             IDataObject *out = Garbage<IDataObject>();
+             const HRESULT r = h.FilterDataObject(Marker<IDataObject>(2), &out);
+             return seen + " answer " + hr(r) + " out " + hex(out);
+         },
+         "in 0x200 out 0; answer 1 out 0"},
+    };
+    for (const TRow &row : rows) {
+        auto control = std::make_unique<TWebBrowseEx>(nullptr);
+        EXPECT_EQ(row.Run(*control, *control), row.Expected) << row.Name;
+    }
 }
 
 TEST_F(TWebBrowseExTest, ControlAnswersForItsOwnInterfacesOnlyAndCountsWithoutDying) {
