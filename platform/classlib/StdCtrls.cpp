@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QValidator>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,26 @@ int TextHeightOf(const QWidget &widget) {
     const QFont font = widget.font();
     return font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
 }
+
+// Drops the half of a surrogate pair that the length limit (or anything else) left alone in the
+// text: a cut-off character is never shown or read.
+class TWholeCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            const QChar c = input[i];
+            const bool paired =
+                c.isHighSurrogate()
+                    ? i + 1 < input.size() && input[i + 1].isLowSurrogate()
+                    : !c.isLowSurrogate() || (i > 0 && input[i - 1].isHighSurrogate());
+            if (paired) continue;
+            input.remove(i, 1);
+            if (pos > i) --pos;
+        }
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -153,6 +174,7 @@ TEdit::TEdit(TComponent *owner) : QLineEdit(nullptr), TWinControl(owner) {
     setFocusPolicy(Qt::StrongFocus);
     SetTabStop(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    setValidator(new TWholeCharacters(this));
     connect(this, &QLineEdit::textChanged, this,
             [this] { RaiseSafely([this] { OnChange(this); }); });
     ControlCreated();

@@ -8,6 +8,7 @@
 #include "platform/classlib/StdCtrls.h"
 #include "tests/support/DialogWatcher.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QTest>
 #include <memory>
@@ -181,6 +182,67 @@ private Q_SLOTS:
         edit->setFocus(static_cast<Qt::FocusReason>(reason));
         QCOMPARE(edit->selectedText(), selects ? edit->text() : QString());
         QCOMPARE(f.Form->ActiveControl(), static_cast<TWinControl *>(edit));
+    }
+
+    void theLengthLimitNeverCutsACharacterInHalf_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("after");
+        const QString face = QStringLiteral("\U0001F600");
+        QTest::newRow("paste, the pair cut") << ""
+                                             << "paste"
+                                             << "1380000567" + face << "1380000567";
+        QTest::newRow("paste, the pair fits") << ""
+                                              << "paste"
+                                              << "138000056" + face << "138000056" + face;
+        QTest::newRow("paste, two pairs, the second cut")
+            << ""
+            << "paste"
+            << "13800005" + face + face << "13800005" + face;
+        QTest::newRow("typed after ten digits") << "1380000567"
+                                                << "type" << face << "1380000567";
+        QTest::newRow("typed in the middle") << "138000567"
+                                             << "middle" << face + face << "138" + face + "000567";
+        QTest::newRow("set in code") << ""
+                                     << "set"
+                                     << "1380000567" + face << "1380000567";
+        QTest::newRow("a lone half in a paste") << ""
+                                                << "paste"
+                                                << "13" + face.first(1) + "8"
+                                                << "138";
+        QTest::newRow("eleven digits, untouched") << ""
+                                                  << "paste"
+                                                  << "13800005678"
+                                                  << "13800005678";
+    }
+
+    void theLengthLimitNeverCutsACharacterInHalf() {
+        QFETCH(QString, before);
+        QFETCH(QString, how);
+        QFETCH(QString, input);
+        QFETCH(QString, after);
+        TTestForm f;
+        auto *edit = f.Add<TEdit>("edit", QRect(10, 10, 100, 20));
+        edit->SetMaxLength(11);
+        edit->SetCaptionText(before);
+        f.Show();
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->deselect();
+        edit->end(false);
+        if (how == u"middle") edit->setCursorPosition(3);
+        if (how == u"paste") {
+            QGuiApplication::clipboard()->setText(input);
+            edit->paste();
+        } else if (how == u"set") {
+            edit->SetCaptionText(input);
+        } else {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, input);
+            QApplication::sendEvent(edit, &key);
+        }
+        QCOMPARE(edit->text(), after);
+        QVERIFY(edit->cursorPosition() <= edit->text().size());
+        QVERIFY(edit->hasAcceptableInput()); // Enter still reaches the form
     }
 
     void enterClicksTheDefaultButtonAndEscTheCancelButton_data() {

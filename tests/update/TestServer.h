@@ -29,6 +29,12 @@ public:
     void ServeSlowly(const QByteArray &path, const QByteArray &head, const QByteArray &body,
                      std::chrono::milliseconds interval);
 
+    /// Sends "HTTP/1.1 200 OK", then a header line that never ends: a byte per `interval`, or, with
+    /// no interval, as fast as the client takes it, until the client goes.
+    void ServeEndlessHead(const QByteArray &path, std::chrono::milliseconds interval);
+    /// Bytes of endless heads sent so far.
+    qint64 EndlessBytesSent() const { return FEndlessBytes; }
+
     /// The paths asked for so far, in order.
     QList<QByteArray> Requests() const { return FRequests; }
     /// Connections the clients have not closed yet.
@@ -42,7 +48,7 @@ signals:
     void RequestReceived(const QByteArray &path);
 
 private:
-    enum class TMode { Full, Silent, Slow };
+    enum class TMode { Full, Silent, Slow, Endless };
     struct TRoute {
         TMode Mode = TMode::Full;
         QByteArray Response; // everything, or the head when slow
@@ -55,4 +61,5 @@ private:
     QTcpServer FServer;
     QHash<QByteArray, TRoute> FRoutes;
     QList<QByteArray> FRequests;
+    qint64 FEndlessBytes = 0;
 };

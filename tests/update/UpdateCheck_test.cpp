@@ -19,20 +19,17 @@ namespace {
 
 const QByteArray DownloadUrl = "http://example.invalid/setup.exe";
 
-QByteArray UpdateText(const QByteArray &version)
-{
+QByteArray UpdateText(const QByteArray &version) {
     return "version=" + version + "\nurl=" + DownloadUrl + "\n";
 }
 
 // An update text padded with a comment to exactly `size` bytes.
-QByteArray PaddedUpdateText(const QByteArray &version, qsizetype size)
-{
+QByteArray PaddedUpdateText(const QByteArray &version, qsizetype size) {
     QByteArray text = UpdateText(version) + "#";
     return text + QByteArray(size - text.size(), 'x');
 }
 
-QList<TUpdateNotice *> Notices()
-{
+QList<TUpdateNotice *> Notices() {
     QList<TUpdateNotice *> notices;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->objectName() == u"UpdateNotice" && window->isVisible())
@@ -44,8 +41,7 @@ QList<TUpdateNotice *> Notices()
 // Counts the ticks of the UI thread's event loop.
 class TTicker : public QObject {
 public:
-    TTicker()
-    {
+    TTicker() {
         connect(&FTimer, &QTimer::timeout, this, [this] { ++Ticks; });
         FTimer.start(50ms);
     }
@@ -97,8 +93,7 @@ private:
     QByteArray FClosedPortUrl;
 };
 
-void TUpdateCheckTest::initTestCase()
-{
+void TUpdateCheckTest::initTestCase() {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8.3"));
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &FBrowser, "Open");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &FBrowser, "Open");
@@ -124,9 +119,29 @@ void TUpdateCheckTest::initTestCase()
     s.Serve("/mebibyte", s.Ok(mebibyte));
     s.Serve("/mebibyte-without-length", s.Ok(mebibyte, false));
     s.Serve("/mebibyte-newer", s.Ok(PaddedUpdateText("9", mebibyte.size()), false));
-    s.Serve("/at-limit", s.Ok(PaddedUpdateText("9", MaxUpdateTextBytes), false));
-    s.Serve("/over-limit", s.Ok(PaddedUpdateText("9", MaxUpdateTextBytes + 1), false));
-    s.Serve("/over-limit-announced", s.Ok(PaddedUpdateText("9", MaxUpdateTextBytes + 1)));
+    // The head counts toward the limit with the body.
+    const qsizetype limit = TUpdateCheck::MaxAnswerBytes;
+    const qsizetype head = s.Ok("", false).size();
+    const qsizetype announcedHead = s.Ok(QByteArray(limit, 'x')).size() - limit;
+    s.Serve("/at-limit", s.Ok(PaddedUpdateText("9", limit - head), false));
+    s.Serve("/over-limit", s.Ok(PaddedUpdateText("9", limit - head + 1), false));
+    s.Serve("/at-limit-announced", s.Ok(PaddedUpdateText("9", limit - announcedHead)));
+    s.Serve("/over-limit-announced", s.Ok(PaddedUpdateText("9", limit - announcedHead + 1)));
+    s.Serve("/text-at-limit-with-its-head", s.Ok(PaddedUpdateText("9", MaxUpdateTextBytes)));
+    s.ServeEndlessHead("/endless-head-fast", 0ms);
+    s.ServeEndlessHead("/endless-head-slow", 20ms);
+    s.Serve("/chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                            QByteArray::number(UpdateText("9").size(), 16) + "\r\n" +
+                            UpdateText("9") + "\r\n0\r\n\r\n");
+    s.Serve("/cut-short", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + UpdateText("9"));
+    s.Serve("/two-lengths", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
+                                QByteArray::number(UpdateText("9").size()) + "\r\n\r\n" +
+                                UpdateText("9"));
+    s.Serve("/lf-only", "HTTP/1.0 200 OK\nContent-Length: " +
+                            QByteArray::number(UpdateText("9").size()) + "\n\n" + UpdateText("9"));
+    s.Serve("/longer-than-announced",
+            "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(UpdateText("9").size()) +
+                "\r\n\r\n" + UpdateText("9") + "garbage=1\n");
     // zlib's stream, as "deflate" names it: 8 MiB of a newer text in a few kilobytes.
     const QByteArray bomb = qCompress(PaddedUpdateText("9", 8 * mebibyte.size()), 9).sliced(4);
     s.Serve("/deflate-bomb", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
@@ -155,22 +170,19 @@ void TUpdateCheckTest::initTestCase()
     FClosedPortUrl = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/newer";
 }
 
-void TUpdateCheckTest::cleanupTestCase()
-{
+void TUpdateCheckTest::cleanupTestCase() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
-void TUpdateCheckTest::cleanup()
-{
+void TUpdateCheckTest::cleanup() {
     for (TUpdateNotice *notice : Notices())
         delete notice;
     FBrowser.Opened.clear();
 }
 
 void TUpdateCheckTest::RunCheck(TUpdateCheck &check, WId window, const QByteArray &address,
-                                TOutcome expected)
-{
+                                TOutcome expected) {
     QSignalSpy finished(&check, &TUpdateCheck::Finished);
     const qsizetype requests = FServer->Requests().size();
     QVERIFY(check.Start(window, address.constData()));
@@ -182,8 +194,7 @@ void TUpdateCheckTest::RunCheck(TUpdateCheck &check, WId window, const QByteArra
     QCOMPARE(finished.first().first().value<TOutcome>(), expected);
 }
 
-void TUpdateCheckTest::answersEveryServer_data()
-{
+void TUpdateCheckTest::answersEveryServer_data() {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<TOutcome>("outcome");
     QTest::newRow("newer version") << QByteArray("/newer") << TOutcome::NoticeShown;
@@ -205,10 +216,27 @@ void TUpdateCheckTest::answersEveryServer_data()
     QTest::newRow("1 MiB without length")
         << QByteArray("/mebibyte-without-length") << TOutcome::TooLarge;
     QTest::newRow("1 MiB that starts well") << QByteArray("/mebibyte-newer") << TOutcome::TooLarge;
-    QTest::newRow("64 KiB exactly") << QByteArray("/at-limit") << TOutcome::NoticeShown;
+    QTest::newRow("64 KiB exactly, head included")
+        << QByteArray("/at-limit") << TOutcome::NoticeShown;
     QTest::newRow("64 KiB and a byte") << QByteArray("/over-limit") << TOutcome::TooLarge;
+    QTest::newRow("64 KiB exactly announced")
+        << QByteArray("/at-limit-announced") << TOutcome::NoticeShown;
     QTest::newRow("64 KiB and a byte announced")
         << QByteArray("/over-limit-announced") << TOutcome::TooLarge;
+    QTest::newRow("a 64 KiB text and its head")
+        << QByteArray("/text-at-limit-with-its-head") << TOutcome::TooLarge;
+    QTest::newRow("endless header line, fast")
+        << QByteArray("/endless-head-fast") << TOutcome::TooLarge;
+    QTest::newRow("endless header line, slow")
+        << QByteArray("/endless-head-slow") << TOutcome::TimedOut;
+    QTest::newRow("chunked, which HTTP/1.0 forbids")
+        << QByteArray("/chunked") << TOutcome::NetworkError;
+    QTest::newRow("fewer bytes than announced")
+        << QByteArray("/cut-short") << TOutcome::NetworkError;
+    QTest::newRow("two different lengths") << QByteArray("/two-lengths") << TOutcome::NetworkError;
+    QTest::newRow("lines ending in LF") << QByteArray("/lf-only") << TOutcome::NoticeShown;
+    QTest::newRow("more bytes than announced")
+        << QByteArray("/longer-than-announced") << TOutcome::NoticeShown;
     QTest::newRow("compressed, not decoded") << QByteArray("/deflate-bomb") << TOutcome::Malformed;
     QTest::newRow("never answers") << QByteArray("/silent") << TOutcome::TimedOut;
     QTest::newRow("answers too slowly") << QByteArray("/slow") << TOutcome::TimedOut;
@@ -228,8 +256,7 @@ void TUpdateCheckTest::answersEveryServer_data()
     QTest::newRow("connection refused") << QByteArray() << TOutcome::NetworkError;
 }
 
-void TUpdateCheckTest::answersEveryServer()
-{
+void TUpdateCheckTest::answersEveryServer() {
     QFETCH(QByteArray, path);
     QFETCH(TOutcome, outcome);
 
@@ -255,15 +282,13 @@ void TUpdateCheckTest::answersEveryServer()
     QTRY_COMPARE(FServer->OpenConnections(), 0);
 }
 
-void TUpdateCheckTest::staysResponsiveWhileTheServerStalls_data()
-{
+void TUpdateCheckTest::staysResponsiveWhileTheServerStalls_data() {
     QTest::addColumn<QByteArray>("path");
     QTest::newRow("never answers") << QByteArray("/silent");
     QTest::newRow("answers too slowly") << QByteArray("/slow");
 }
 
-void TUpdateCheckTest::staysResponsiveWhileTheServerStalls()
-{
+void TUpdateCheckTest::staysResponsiveWhileTheServerStalls() {
     QFETCH(QByteArray, path);
     TTicker ticker;
     TUpdateCheck check;
@@ -283,8 +308,7 @@ void TUpdateCheckTest::staysResponsiveWhileTheServerStalls()
     QVERIFY(Notices().isEmpty());
 }
 
-void TUpdateCheckTest::refusesBadAddresses_data()
-{
+void TUpdateCheckTest::refusesBadAddresses_data() {
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<bool>("null");
     const QByteArray newer = FServer->Url("/newer");
@@ -301,8 +325,7 @@ void TUpdateCheckTest::refusesBadAddresses_data()
     QTest::newRow("too long") << newer + "?" + QByteArray(MaxAddressBytes, 'a') << false;
 }
 
-void TUpdateCheckTest::refusesBadAddresses()
-{
+void TUpdateCheckTest::refusesBadAddresses() {
     QFETCH(QByteArray, address);
     QFETCH(bool, null);
     TUpdateCheck check;
@@ -316,16 +339,14 @@ void TUpdateCheckTest::refusesBadAddresses()
     QCOMPARE(FServer->Requests().sliced(requests), QList<QByteArray>{"/newer"});
 }
 
-void TUpdateCheckTest::noticeShowsVersionAndAddress_data()
-{
+void TUpdateCheckTest::noticeShowsVersionAndAddress_data() {
     QTest::addColumn<int>("owner");
     QTest::newRow("the program's window") << 0;
     QTest::newRow("no window") << 1;
     QTest::newRow("a handle of no window") << 2;
 }
 
-void TUpdateCheckTest::noticeShowsVersionAndAddress()
-{
+void TUpdateCheckTest::noticeShowsVersionAndAddress() {
     QFETCH(int, owner);
     QWidget window;
     window.show();
@@ -354,8 +375,7 @@ void TUpdateCheckTest::noticeShowsVersionAndAddress()
     QVERIFY(window.isEnabled());
 }
 
-void TUpdateCheckTest::noticeShortensALongAddress()
-{
+void TUpdateCheckTest::noticeShortensALongAddress() {
     const QByteArray url = "https://example.invalid/" + QByteArray(600, 'a') + "/setup.exe";
     FServer->Serve("/long-url", FServer->Ok("version=9\nurl=" + url));
     TUpdateCheck check;
@@ -371,8 +391,7 @@ void TUpdateCheckTest::noticeShortensALongAddress()
     QCOMPARE(FBrowser.Opened, QList<QUrl>{QUrl(QString::fromLatin1(url))});
 }
 
-void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data()
-{
+void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("opens");
     QTest::newRow("click 前往下载") << "download" << true;
@@ -383,8 +402,7 @@ void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data()
     QTest::newRow("close box") << "close" << false;
 }
 
-void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked()
-{
+void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked() {
     QFETCH(QString, action);
     QFETCH(bool, opens);
     TUpdateCheck check;
@@ -409,8 +427,7 @@ void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked()
     QCOMPARE(FBrowser.Opened, opens ? QList<QUrl>{QUrl(DownloadUrl)} : QList<QUrl>{});
 }
 
-void TUpdateCheckTest::showsOneNoticeAtATime()
-{
+void TUpdateCheckTest::showsOneNoticeAtATime() {
     TUpdateCheck check;
     RunCheck(check, 0, FServer->Url("/newer"), TOutcome::NoticeShown);
     if (QTest::currentTestFailed()) return;
@@ -435,8 +452,7 @@ void TUpdateCheckTest::showsOneNoticeAtATime()
     if (QTest::currentTestFailed()) return;
 }
 
-void TUpdateCheckTest::survivesItsOwnerGoing()
-{
+void TUpdateCheckTest::survivesItsOwnerGoing() {
     FServer->ServeSlowly("/newer-slowly", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
                          UpdateText("9"), 5ms);
     auto *window = new QWidget;
@@ -452,8 +468,7 @@ void TUpdateCheckTest::survivesItsOwnerGoing()
     QCOMPARE(check.Notice()->parentWidget(), nullptr);
 }
 
-void TUpdateCheckTest::survivesBeingDeletedMidRequest()
-{
+void TUpdateCheckTest::survivesBeingDeletedMidRequest() {
     TTicker ticker;
     auto *check = new TUpdateCheck;
     QVERIFY(check->Start(0, FServer->Url("/silent").constData()));
@@ -467,8 +482,7 @@ void TUpdateCheckTest::survivesBeingDeletedMidRequest()
     QVERIFY(Notices().isEmpty());
 }
 
-void TUpdateCheckTest::waitsTenSecondsByDefault()
-{
+void TUpdateCheckTest::waitsTenSecondsByDefault() {
     QCOMPARE(TUpdateCheck().Timeout(), std::chrono::milliseconds(10'000));
 }
 
