@@ -2,14 +2,16 @@
 // activation only, the client area and controls in place, which controls are restyled, the
 // title-bar buttons, the message box of a reading and the edit field's context menu.
 #include "app/unitMain.h"
-#include "tests/support/ProgramForTest.h"
-#include "tests/webhost/FakeBrowser.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinFrame.h"
 #include "platform/skin/SkinStyle.h"
+#include "tests/support/ProgramForTest.h"
+#include "tests/webhost/FakeBrowser.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
@@ -38,6 +40,48 @@ TSkinFrame *FrameOf(QWidget *window) {
     return found;
 }
 
+// The reference images of the skinned window and its message box, as the skin drew them with the
+// look it had before its controls were painted without style sheets. Set
+// HAOMA_WRITE_SKIN_REFERENCES to write them anew from what the test sees.
+QString ReferencePath(const char *name) {
+    return QStringLiteral(HAOMA_SKIN_FIXTURES "/") + QLatin1String(name) + QStringLiteral(".png");
+}
+
+// Compares `image` with the reference `name` pixel for pixel outside `ignore`; an empty string
+// when they agree, else what differs.
+QString DiffersFromReference(const QImage &image, const char *name, const QRect &ignore = {}) {
+    const QString path = ReferencePath(name);
+    const QImage shown = image.convertToFormat(QImage::Format_RGB32);
+    if (qEnvironmentVariableIsSet("HAOMA_WRITE_SKIN_REFERENCES")) shown.save(path);
+    const QImage reference = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (reference.isNull()) return QStringLiteral("no reference image ") + path;
+    if (reference.size() != shown.size())
+        return QStringLiteral("size %1x%2, the reference's %3x%4")
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(reference.width())
+            .arg(reference.height());
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!ignore.contains(x, y) && shown.pixel(x, y) != reference.pixel(x, y))
+                if (differing++ == 0) first = QPoint(x, y);
+    if (differing == 0) return {};
+    shown.save(QDir::temp().filePath(QLatin1String(name) + QStringLiteral("-seen.png")));
+    return QStringLiteral("%1 pixels differ, the first at %2,%3: %4 instead of %5")
+        .arg(differing)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(QColor(shown.pixel(first)).name(), QColor(reference.pixel(first)).name());
+}
+
+// The caret of the number field, in the window's coordinates, with a pixel around it.
+QRect CaretArea(QLineEdit *edit, QWidget *window) {
+    const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return QRect(edit->mapTo(window, caret.topLeft()), caret.size()).adjusted(-2, -1, 2, 1);
+}
+
 } // namespace
 
 class TestMainWindowSkin : public QObject {
@@ -57,7 +101,8 @@ class TestMainWindowSkin : public QObject {
 private Q_SLOTS:
     void init() {
         FBrowser = std::make_unique<TFakeBrowser>();
-        SetBrowserObjectFactoryForTesting([this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
+        SetBrowserObjectFactoryForTesting(
+            [this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
         FApp = MakeProgramApplication();
     }
     void cleanup() {
@@ -196,6 +241,32 @@ private Q_SLOTS:
         QVERIFY(seen.OkRestyled);
         QVERIFY(seen.Background);
         QVERIFY(seen.CloseOnly);
+    }
+
+    void skinnedWindowLooksAsItsReference() {
+        Start();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->edtNumber));
+        const QString diff = DiffersFromReference(Form1->grab().toImage(), "MainWindow",
+                                                  CaretArea(Form1->edtNumber, Form1));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void messageBoxLooksAsItsReference() {
+        Start();
+        QString diff = QStringLiteral("no message box");
+        QTimer::singleShot(0, Form1, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *box = dynamic_cast<TForm *>(QApplication::activeModalWidget());
+            const auto closeBox = qScopeGuard([box] {
+                if (box && box->isVisible()) box->close();
+            });
+            QVERIFY(box);
+            QTRY_VERIFY(TSkinData::IsSkinned(box));
+            QTRY_VERIFY(box->isActiveWindow());
+            diff = DiffersFromReference(box->grab().toImage(), "MessageBox");
+        });
+        QTest::keyClick(Form1->edtNumber, Qt::Key_Return);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
     void editFieldsContextMenuTakesTheSkin() {
