@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +81,20 @@ QString DiffersFromReference(const QImage &image, const char *name, const QRect 
 QRect CaretArea(QLineEdit *edit, QWidget *window) {
     const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     return QRect(edit->mapTo(window, caret.topLeft()), caret.size()).adjusted(-2, -1, 2, 1);
+}
+
+// A desktop's dark theme, as Adwaita's dark variant gives it to Qt.
+QPalette DarkDesktopPalette() {
+    QPalette p(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEC));
+    p.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEC));
+    p.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEC));
+    p.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x2D));
+    p.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9E));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x91, 0x91, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x91, 0x91, 0x90));
+    return p;
 }
 
 } // namespace
@@ -243,15 +258,17 @@ private Q_SLOTS:
         QVERIFY(seen.CloseOnly);
     }
 
-    void skinnedWindowLooksAsItsReference() {
+    // The window, started now, against its reference.
+    QString WindowDiffersFromReference() {
         Start();
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->edtNumber));
-        const QString diff = DiffersFromReference(Form1->grab().toImage(), "MainWindow",
-                                                  CaretArea(Form1->edtNumber, Form1));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        if (!QTest::qWaitFor([] { return QApplication::focusWidget() == Form1->edtNumber; }))
+            return QStringLiteral("the number field has no focus");
+        return DiffersFromReference(Form1->grab().toImage(), "MainWindow",
+                                    CaretArea(Form1->edtNumber, Form1));
     }
 
-    void messageBoxLooksAsItsReference() {
+    // The message box of a reading, shown in the started window, against its reference.
+    QString MessageBoxDiffersFromReference() {
         Start();
         QString diff = QStringLiteral("no message box");
         QTimer::singleShot(0, Form1, [&] {
@@ -266,6 +283,33 @@ private Q_SLOTS:
             diff = DiffersFromReference(box->grab().toImage(), "MessageBox");
         });
         QTest::keyClick(Form1->edtNumber, Qt::Key_Return);
+        return diff;
+    }
+
+    void skinnedWindowLooksAsItsReference() {
+        const QString diff = WindowDiffersFromReference();
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void messageBoxLooksAsItsReference() {
+        const QString diff = MessageBoxDiffersFromReference();
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void darkDesktopLeavesTheSkinnedLookAsItIs_data() {
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("main window") << false;
+        QTest::newRow("message box") << true;
+    }
+    void darkDesktopLeavesTheSkinnedLookAsItIs() {
+        // Every colour of a skinned window is the skin's: under a dark desktop palette it looks
+        // exactly as under the light one.
+        QFETCH(bool, messageBox);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QApplication::setPalette(DarkDesktopPalette());
+        const QString diff =
+            messageBox ? MessageBoxDiffersFromReference() : WindowDiffersFromReference();
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
