@@ -95,11 +95,13 @@ protected:
             if (auto *widget = qobject_cast<QWidget *>(watched);
                 widget && widget->isWindow() && !event->spontaneous()) {
                 // Offered once: a window passed over as it showed is not asked again.
-                widget->setProperty(OfferedProperty, true);
-                if (auto *form = dynamic_cast<TForm *>(widget))
+                if (auto *form = dynamic_cast<TForm *>(widget)) {
+                    form->setProperty(OfferedProperty, true);
                     FSkin.SkinForm(form);
-                else if (auto *dialog = qobject_cast<QDialog *>(widget))
+                } else if (auto *dialog = qobject_cast<QDialog *>(widget)) {
+                    dialog->setProperty(OfferedProperty, true);
                     FSkin.SkinDialog(dialog);
+                }
             }
             break;
         case QEvent::PaletteChange:
