@@ -1,6 +1,7 @@
 // Prints what a full repaint of the program's main window costs with the skin and without it
 // (the same window with its skin switched off before it shows), one after the other in one run:
-// median, p90 and p99 over many synchronous repaints.
+// median, p90 and p99 over many synchronous repaints. "bare": skinned, then every style sheet
+// taken away again, to show what the style sheets themselves cost.
 #include "app/unitMain.h"
 #include "platform/skin/SkinData.h"
 #include "tests/webhost/FakeBrowser.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,12 +39,13 @@ void Measure(const char *what, QWidget *window, int repaints) {
 
 int main(int argc, char *argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool skinned = !(argc > 1 && std::string(argv[1]) == "unskinned");
+    const std::string mode = argc > 1 ? argv[1] : "skinned";
+    const bool skinned = mode != "unskinned";
     const int repaints = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
     if (argc == 1) {
         // Both, each in a process of its own, so that neither inherits the other's caches.
         const std::string self = argv[0];
-        for (const char *mode : {"skinned", "unskinned", "skinned", "unskinned"})
+        for (const char *mode : {"skinned", "unskinned", "bare", "skinned", "unskinned", "bare"})
             if (std::system((self + " " + mode + " " + std::to_string(repaints)).c_str()) != 0)
                 return 1;
         return 0;
@@ -60,12 +63,14 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "the window is not shown as meant\n");
         return 1;
     }
+    if (mode == "bare")
+        for (QWidget *widget : Form1->findChildren<QWidget *>())
+            widget->setStyleSheet(QString());
     QTest::qWait(50);
     // The client area: all of the window that both have (the skinned frame adds its own little).
-    Measure(skinned ? "skinned" : "unskinned", Form1->ClientWidget(), repaints);
+    Measure(mode.c_str(), Form1->ClientWidget(), repaints);
     if (argc > 3) // and each control of it on its own
-        for (QWidget *w :
-             Form1->ClientWidget()->findChildren<QWidget *>())
+        for (QWidget *w : Form1->ClientWidget()->findChildren<QWidget *>())
             Measure(qPrintable(w->objectName()), w, repaints / 4);
     return 0;
 }
