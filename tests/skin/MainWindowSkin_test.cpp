@@ -296,6 +296,29 @@ private Q_SLOTS:
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
+    void labelsSetAnewLookAsAFullRepaintDrawsThem() {
+        // A reading repaints only its five labels (the group boxes' shortcut for a repaint inside
+        // them among it): what the screen then shows is what a full rendering of the window draws.
+        Start();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->edtNumber));
+        for (const QString &number :
+             {QStringLiteral("13800005678"), QStringLiteral("13900000073")}) {
+            Form1->edtNumber->setText(number);
+            QTest::mouseClick(Form1->btnBegin, Qt::LeftButton);
+            QCOMPARE(Form1->lblNumber->text(), number);
+            QTest::qWait(30);
+            const QImage shown = Form1->screen()->grabWindow(Form1->winId()).toImage();
+            const QImage full = Form1->grab().toImage();
+            QCOMPARE(shown.size(), full.size());
+            const QRect caret = CaretArea(Form1->edtNumber, Form1);
+            int differing = 0;
+            for (int y = 0; y < full.height(); ++y)
+                for (int x = 0; x < full.width(); ++x)
+                    differing += !caret.contains(x, y) && shown.pixel(x, y) != full.pixel(x, y);
+            QCOMPARE(differing, 0);
+        }
+    }
+
     void darkDesktopLeavesTheSkinnedLookAsItIs_data() {
         QTest::addColumn<bool>("messageBox");
         QTest::newRow("main window") << false;
