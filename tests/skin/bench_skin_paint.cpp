@@ -1,7 +1,8 @@
 // Prints what a full repaint of the program's main window costs with the skin and without it
 // (the same window with its skin switched off before it shows), one after the other in one run:
 // median, p90 and p99 over many synchronous repaints. "bare": skinned, then every style sheet
-// taken away again, to show what the style sheets themselves cost.
+// taken away again, to show what the style sheets themselves cost. Then, for each, a click on the
+// start button to its five labels repainted (the window's pending repaint delivered at once).
 #include "app/unitMain.h"
 #include "platform/skin/SkinData.h"
 #include "tests/webhost/FakeBrowser.h"
@@ -32,6 +33,30 @@ void Measure(const char *what, QWidget *window, int repaints) {
     const auto at = [&](double q) { return micros[std::size_t(q * double(micros.size() - 1))]; };
     std::printf("full repaint, %s, %d repaints: median %.1f us, p90 %.1f us, p99 %.1f us\n", what,
                 repaints, at(0.5), at(0.9), at(0.99));
+    std::fflush(stdout);
+}
+
+// A click that changes all five labels, to their repaint into the window's backing store.
+void MeasureClicks(const char *what, int clicks) {
+    const QString numbers[] = {QStringLiteral("13800005678"), QStringLiteral("13900000073")};
+    const QPoint centre = Form1->btnBegin->rect().center();
+    std::vector<double> micros;
+    for (int i = 0; i < clicks + 100; ++i) {
+        Form1->edtNumber->setText(numbers[i % 2]);
+        QTest::mousePress(Form1->btnBegin, Qt::LeftButton, {}, centre);
+        QCoreApplication::sendPostedEvents(Form1, QEvent::UpdateRequest);
+        const auto start = std::chrono::steady_clock::now();
+        QTest::mouseRelease(Form1->btnBegin, Qt::LeftButton, {}, centre);
+        QCoreApplication::sendPostedEvents(Form1, QEvent::UpdateRequest);
+        const auto end = std::chrono::steady_clock::now();
+        if (i >= 100)
+            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    const auto at = [&](double q) { return micros[std::size_t(q * double(micros.size() - 1))]; };
+    std::printf("click to five labels repainted, %s, %d clicks: median %.1f us, p90 %.1f us, "
+                "p99 %.1f us\n",
+                what, clicks, at(0.5), at(0.9), at(0.99));
     std::fflush(stdout);
 }
 
@@ -69,6 +94,7 @@ int main(int argc, char *argv[]) {
     QTest::qWait(50);
     // The client area: all of the window that both have (the skinned frame adds its own little).
     Measure(mode.c_str(), Form1->ClientWidget(), repaints);
+    MeasureClicks(mode.c_str(), repaints);
     if (argc > 3) // and each control of it on its own
         for (QWidget *w : Form1->ClientWidget()->findChildren<QWidget *>())
             Measure(qPrintable(w->objectName()), w, repaints / 4);
