@@ -142,7 +142,7 @@ TTextColours TextColoursFor(const TSkin &skin, TColor systemColour) {
 
 // A repaint of a skinned group box that lies wholly inside the box's flat interior (a label in it
 // set anew) is that interior's fill alone: filled here, the style sheet does not draw the whole
-// box, border and title, for it. The pixels are the same; a label's repaint costs a third.
+// box, border and title, for it. The pixels are the same; a label's repaint costs a fifth.
 class TGroupInteriorPaint : public QObject {
 public:
     TGroupInteriorPaint(QGroupBox *box, const TSkin &skin)
