@@ -24,6 +24,9 @@ namespace {
 
 TSkinData *ApplicationSkinData = nullptr;
 
+// Marks a window that the hook offered to the skin as it showed.
+constexpr char OfferedProperty[] = "skinOffered";
+
 template <typename TBits, typename TFromName>
 TBits ReadSet(const TFormValue &value, TFromName fromName, std::string_view what) {
     TBits bits;
@@ -73,7 +76,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         switch (event->type()) {
         case QEvent::WindowActivate:
-            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow()) {
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && widget->isWindow() && !widget->property(OfferedProperty).toBool()) {
                 if (auto *form = dynamic_cast<TForm *>(widget))
                     FSkin.SkinForm(form);
                 else if (auto *dialog = qobject_cast<QDialog *>(widget))
@@ -81,10 +85,26 @@ protected:
             }
             break;
         case QEvent::Show:
-            // A dialog is taken as it first shows, before it reaches the screen: without a
-            // window manager a non-modal one is never activated.
-            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
-                FSkin.SkinDialog(dialog);
+            // A window is taken as it first shows, before it reaches the screen, so that its
+            // first frame is already skinned: here activation comes only after the map and the
+            // window manager's answer (and without a window manager a non-modal dialog is never
+            // activated). Activation still takes a window shown while the skin was off.
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && widget->isWindow() && !event->spontaneous()) {
+                // Offered once: a window passed over as it showed is not asked again.
+                if (auto *form = dynamic_cast<TForm *>(widget)) {
+                    form->setProperty(OfferedProperty, true);
+                    FSkin.SkinForm(form);
+                } else if (auto *dialog = qobject_cast<QDialog *>(widget)) {
+                    dialog->setProperty(OfferedProperty, true);
+                    FSkin.SkinDialog(dialog);
+                }
+            }
+            break;
+        case QEvent::PaletteChange:
+            // A control that sets its font anew takes the desktop's colour for its system text
+            // colour again; in a skinned window the skin's stays.
+            if (auto *widget = qobject_cast<QWidget *>(watched)) FSkin.KeepSkinColours(widget);
             break;
         case QEvent::Polish:
             // A menu is polished before it lays out its items, so the look is in place in time.
@@ -257,9 +277,41 @@ bool TSkinData::SkinForm(TForm *form) {
     KeepCentre(form, before);
 
     ApplyBackground(form->ClientWidget(), *FSkin);
+    ApplyColours(form);
     RestyleControls(form);
     OnAfterSkinForm(this, form);
     return true;
+}
+
+namespace {
+
+// The system colour of a control's font, or 0 when it has a colour of its own.
+TColor SystemFontColour(QWidget *widget) {
+    auto *control = dynamic_cast<TControl *>(widget);
+    if (!control || control->Widget() != widget) return 0;
+    const TColor colour = control->Font().Color();
+    return (colour & clSystemColor) && colour != clNone && colour != clDefault ? colour : 0;
+}
+
+} // namespace
+
+void TSkinData::ApplyColours(QWidget *window) {
+    // Every colour from the skin: the window's palette, inherited by its children, and the text
+    // colour of each control whose font asks for the system's (the control set that one itself).
+    window->setPalette(SkinPalette(*FSkin));
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    for (QWidget *widget : widgets)
+        if (const TColor colour = SystemFontColour(widget))
+            ApplySkinTextColours(widget, *FSkin, colour);
+}
+
+void TSkinData::KeepSkinColours(QWidget *widget) {
+    if (!FActive || !FSkin || !IsSkinned(widget->window())) return;
+    const TColor colour = SystemFontColour(widget);
+    // Only when it differs: setting the palette sends this event again.
+    if (colour && !HasSkinTextColours(widget, *FSkin, colour))
+        ApplySkinTextColours(widget, *FSkin, colour);
 }
 
 void TSkinData::RestyleControls(TForm *form) {
@@ -314,6 +366,7 @@ bool TSkinData::SkinDialog(QDialog *dialog) {
             if (child != frame && !child->isWindow())
                 child->move(child->pos() + QPoint(m.left(), m.top()));
     }
+    ApplyColours(dialog);
     RestyleButtons(dialog);
 
     // The window grows by the frame, and so do its size limits, unless its layout sets them

@@ -1,6 +1,6 @@
 // TSkinData: the skin component. Reads its embedded skin while the layout loads, then hooks the
-// activation of top-level windows and skins each window of the program on its first activation
-// (a dialog that is not a TForm already as it first shows).
+// showing and activation of top-level windows and skins each window of the program as it first
+// shows, before it reaches the screen (or on its first activation when it was shown unskinned).
 #pragma once
 
 #include "platform/classlib/Component.h"
@@ -85,7 +85,7 @@ public:
     /// Whether this component would skin `form` now: Active with a read skin, the form's Tag
     /// not DisableTag, not skinned yet, and a window its form type covers.
     bool ShouldSkin(TForm *form) const;
-    /// Skins `form` now, as its first activation does; false when the form is passed over.
+    /// Skins `form` now, as its first showing does; false when the form is passed over.
     bool SkinForm(TForm *form);
     /// Whether this component would skin `dialog`, a top-level dialog of the program that is
     /// not a TForm, now: Active with a read skin, a form type that covers other windows than
@@ -98,6 +98,9 @@ public:
     bool SkinDialog(QDialog *dialog);
     /// Whether a window has been skinned (by any skin component).
     static bool IsSkinned(const QWidget *window);
+    /// Gives a control of a skinned window the skin's text colours again when it has taken the
+    /// desktop's for its font's system colour.
+    void KeepSkinColours(QWidget *widget);
     /// Gives a context menu the skin's look when one of our skinned windows opens it and
     /// xcPopupMenu is on; false when it is left alone.
     bool SkinMenu(QMenu *menu);
@@ -110,6 +113,7 @@ public:
 private:
     void SetSkin(std::optional<TSkin> skin);
     void UpdateHook();
+    void ApplyColours(QWidget *window);
     void RestyleControls(TForm *form);
     void RestyleButtons(QDialog *dialog);
 

@@ -10,9 +10,12 @@
 //   height = 26                  key = value; spaces around both are ignored
 //   top = #A8352E                colours are #RRGGBB (hex digits of either case)
 // Sections and keys are those of the table below, each exactly once, all of them required: a
-// skin is either whole or not read at all. Numbers are decimal and within the table's bounds.
-// Anything else (unknown names, duplicates, a missing key, a bad value, bytes that are not UTF-8,
-// control characters) makes the data malformed.
+// skin is either whole or not read at all. Every colour of a skinned window comes from the skin:
+// [window] text is the text of the system's colour on the background (labels, the message box),
+// [edit] text the same in edit fields; each has a disabled.text; the selection is [edit]'s.
+// A control whose font has a colour of its own keeps it. Numbers are decimal and within the table's
+// bounds. Anything else (unknown names, duplicates, a missing key, a bad value, bytes that are not
+// UTF-8, control characters) makes the data malformed.
 #include "platform/skin/SkinFormat.h"
 #include "platform/text/Utf8.h"
 
@@ -59,13 +62,17 @@ constexpr std::array Keys = {
     C("caption", "close.pressed", &TSkin::CaptionClosePressed),
     C("window", "top", &TSkin::BackgroundTop),
     C("window", "bottom", &TSkin::BackgroundBottom),
+    C("window", "text", &TSkin::WindowText),
+    C("window", "disabled.text", &TSkin::WindowDisabledText),
     C("edit", "background", &TSkin::EditBackground),
+    C("edit", "text", &TSkin::EditText),
     C("edit", "border", &TSkin::EditBorder),
     C("edit", "hover.border", &TSkin::EditHoverBorder),
     C("edit", "focus.border", &TSkin::EditFocusBorder),
     C("edit", "selection", &TSkin::EditSelection),
     C("edit", "selection.text", &TSkin::EditSelectionText),
     C("edit", "disabled.background", &TSkin::EditDisabledBackground),
+    C("edit", "disabled.text", &TSkin::EditDisabledText),
     N("edit", "radius", &TSkin::EditRadius, 0, 6),
     C("button", "top", &TSkin::ButtonTop),
     C("button", "bottom", &TSkin::ButtonBottom),

@@ -25,11 +25,13 @@ struct TSkin {
     TSkinColour CaptionInactiveTop, CaptionInactiveBottom, CaptionInactiveText;
     TSkinColour CaptionButtonGlyph, CaptionButtonHover, CaptionButtonPressed;
     TSkinColour CaptionCloseHover, CaptionClosePressed;
-    // [window]: the client area's background, a vertical gradient.
+    // [window]: the client area's background, a vertical gradient, and the text of the system's
+    // colour on it (labels, the message box): a skinned window takes no colour of the desktop's.
     TSkinColour BackgroundTop, BackgroundBottom;
-    // [edit]: the text keeps the field's own font colour.
-    TSkinColour EditBackground, EditBorder, EditHoverBorder, EditFocusBorder;
-    TSkinColour EditSelection, EditSelectionText, EditDisabledBackground;
+    TSkinColour WindowText, WindowDisabledText;
+    // [edit]: text of the system's colour in the field; a font colour of its own stays.
+    TSkinColour EditBackground, EditText, EditBorder, EditHoverBorder, EditFocusBorder;
+    TSkinColour EditSelection, EditSelectionText, EditDisabledBackground, EditDisabledText;
     int EditRadius = 0;
     // [button]
     TSkinColour ButtonTop, ButtonBottom, ButtonText, ButtonBorder;

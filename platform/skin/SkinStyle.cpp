@@ -3,7 +3,18 @@
 // class library draws it.
 #include "SkinStyle.h"
 
+#include "platform/classlib/Graphics.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <QEvent>
+#include <QGroupBox>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QWidget>
 
 namespace {
@@ -78,7 +89,165 @@ QString PanelSheet(const TSkin &s) {
                  {{"", QStringLiteral("background: %1;").arg(Hex(s.PanelBackground))}});
 }
 
+constexpr QPalette::ColorRole TextRoles[] = {QPalette::WindowText, QPalette::Text,
+                                             QPalette::ButtonText};
+
+// The skin's colours of the three text roles for a font of a system colour, enabled and disabled.
+struct TTextColours {
+    QColor Enabled[3], Disabled[3];
+};
+
+TTextColours TextColoursFor(const TSkin &skin, TColor systemColour) {
+    if (systemColour == clWindowText)
+        return {{ToQColor(skin.WindowText), ToQColor(skin.EditText), ToQColor(skin.ButtonText)},
+                {ToQColor(skin.WindowDisabledText), ToQColor(skin.EditDisabledText),
+                 ToQColor(skin.ButtonDisabledText)}};
+    // Any other system colour as the skin's palette has it, the same in all three roles.
+    const QPalette palette = SkinPalette(skin);
+    QColor colour;
+    switch (systemColour) {
+    case clBtnText:
+        colour = palette.color(QPalette::ButtonText);
+        break;
+    case clHighlightText:
+        colour = palette.color(QPalette::HighlightedText);
+        break;
+    case clHighlight:
+        colour = palette.color(QPalette::Highlight);
+        break;
+    case clGrayText:
+        colour = palette.color(QPalette::Disabled, QPalette::WindowText);
+        break;
+    case clWindow:
+        colour = palette.color(QPalette::Base);
+        break;
+    case clInfoText:
+        colour = palette.color(QPalette::ToolTipText);
+        break;
+    case clInfoBk:
+        colour = palette.color(QPalette::ToolTipBase);
+        break;
+    case clBtnShadow:
+        colour = palette.color(QPalette::Dark);
+        break;
+    case clBtnHighlight:
+        colour = palette.color(QPalette::Light);
+        break;
+    default:
+        colour = palette.color(QPalette::Window);
+        break;
+    }
+    return {{colour, colour, colour}, {colour, colour, colour}};
+}
+
+// A repaint of a skinned group box that lies wholly inside the box's flat interior (a label in it
+// set anew) is that interior's fill alone: filled here, the style sheet does not draw the whole
+// box, border and title, for it. The pixels are the same; a label's repaint costs a fifth.
+class TGroupInteriorPaint : public QObject {
+public:
+    TGroupInteriorPaint(QGroupBox *box, const TSkin &skin)
+        : QObject(box), FBox(box), FBackground(ToQColor(skin.GroupBackground)),
+          FInset(1 + skin.GroupRadius) {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != FBox) return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            FInterior.reset();
+            return false;
+        case QEvent::Paint: {
+            const QRegion &region = static_cast<QPaintEvent *>(event)->region();
+            if (!Interior().contains(region.boundingRect())) return false;
+            QPainter painter(FBox);
+            for (const QRect &r : region)
+                painter.fillRect(r, FBackground);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Inside the frame's border and its rounded corners, below the title.
+    QRect Interior() {
+        if (!FInterior) {
+            QStyleOptionGroupBox option;
+            option.initFrom(FBox);
+            option.text = FBox->title();
+            option.textAlignment = FBox->alignment();
+            option.lineWidth = 1;
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect frame = FBox->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                              QStyle::SC_GroupBoxFrame, FBox);
+            const QRect title = FBox->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                              QStyle::SC_GroupBoxLabel, FBox);
+            QRect inside = frame.adjusted(FInset, FInset, -FInset, -FInset);
+            inside.setTop(std::max(inside.top(), title.bottom() + 2));
+            FInterior = inside;
+        }
+        return *FInterior;
+    }
+
+    QGroupBox *FBox;
+    QColor FBackground;
+    int FInset;
+    std::optional<QRect> FInterior;
+};
+
 } // namespace
+
+QPalette SkinPalette(const TSkin &s) {
+    // Bevels and shades from the button and the window's colours, as Qt derives them.
+    QPalette p(ToQColor(s.ButtonTop), ToQColor(s.BackgroundTop));
+    auto both = [&](QPalette::ColorRole role, TSkinColour enabled, TSkinColour disabled) {
+        p.setColor(QPalette::Active, role, ToQColor(enabled));
+        p.setColor(QPalette::Inactive, role, ToQColor(enabled));
+        p.setColor(QPalette::Disabled, role, ToQColor(disabled));
+    };
+    both(QPalette::WindowText, s.WindowText, s.WindowDisabledText);
+    both(QPalette::Window, s.BackgroundTop, s.BackgroundTop);
+    both(QPalette::Text, s.EditText, s.EditDisabledText);
+    both(QPalette::Base, s.EditBackground, s.EditDisabledBackground);
+    both(QPalette::AlternateBase, s.GroupBackground, s.EditDisabledBackground);
+    both(QPalette::PlaceholderText, s.WindowDisabledText, s.WindowDisabledText);
+    both(QPalette::ButtonText, s.ButtonText, s.ButtonDisabledText);
+    both(QPalette::BrightText, s.ButtonText, s.ButtonDisabledText);
+    both(QPalette::Highlight, s.EditSelection, s.EditSelection);
+    both(QPalette::HighlightedText, s.EditSelectionText, s.EditSelectionText);
+    both(QPalette::ToolTipBase, s.MenuBackground, s.MenuBackground);
+    both(QPalette::ToolTipText, s.MenuText, s.MenuText);
+    both(QPalette::Link, s.CaptionTop, s.WindowDisabledText);
+    both(QPalette::LinkVisited, s.CaptionBottom, s.WindowDisabledText);
+    return p;
+}
+
+void ApplySkinTextColours(QWidget *control, const TSkin &skin, std::int32_t systemColour) {
+    const TTextColours colours = TextColoursFor(skin, systemColour);
+    QPalette palette = control->palette();
+    for (int i = 0; i < 3; ++i) {
+        palette.setColor(QPalette::Active, TextRoles[i], colours.Enabled[i]);
+        palette.setColor(QPalette::Inactive, TextRoles[i], colours.Enabled[i]);
+        palette.setColor(QPalette::Disabled, TextRoles[i], colours.Disabled[i]);
+    }
+    control->setPalette(palette);
+}
+
+bool HasSkinTextColours(const QWidget *control, const TSkin &skin, std::int32_t systemColour) {
+    const TTextColours colours = TextColoursFor(skin, systemColour);
+    const QPalette &palette = control->palette();
+    for (int i = 0; i < 3; ++i)
+        if (palette.color(QPalette::Active, TextRoles[i]) != colours.Enabled[i] ||
+            palette.color(QPalette::Inactive, TextRoles[i]) != colours.Enabled[i] ||
+            palette.color(QPalette::Disabled, TextRoles[i]) != colours.Disabled[i])
+            return false;
+    return true;
+}
 
 QColor ToQColor(TSkinColour colour) {
     return QColor(colour.R, colour.G, colour.B);
@@ -142,6 +311,8 @@ bool ApplyControlLook(QWidget *widget, const TSkin &skin, TSkinControl kind) {
     // A panel is a plain widget: without this its style-sheet background is not drawn.
     if (kind == xcPanel) widget->setAttribute(Qt::WA_StyledBackground, true);
     widget->setStyleSheet(sheet);
+    if (auto *box = qobject_cast<QGroupBox *>(widget); box && kind == xcGroupBox)
+        new TGroupInteriorPaint(box, skin);
     return true;
 }
 

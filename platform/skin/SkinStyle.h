@@ -5,6 +5,7 @@
 #include "SkinSettings.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 class QMenu;
@@ -21,6 +22,15 @@ QColor ToQColor(TSkinColour colour);
 QString ControlStyleSheet(const TSkin &skin, TSkinControl kind);
 /// The look's name that ControlStyleSheet's rules select (the value of SkinKindProperty).
 QString SkinLookName(TSkinControl kind);
+
+/// The palette of a skinned window: every role of every colour group from the skin, so that
+/// nothing of the desktop's colours shows in it.
+QPalette SkinPalette(const TSkin &skin);
+/// The colours of a control whose font has the system colour `systemColour` (a TColor with its
+/// system bit): its text roles take the skin's colours for it, in every colour group.
+void ApplySkinTextColours(QWidget *control, const TSkin &skin, std::int32_t systemColour);
+/// Whether the control's text roles are what ApplySkinTextColours gives.
+bool HasSkinTextColours(const QWidget *control, const TSkin &skin, std::int32_t systemColour);
 
 /// The client area's background.
 QString BackgroundStyleSheet(const TSkin &skin);

@@ -3,15 +3,18 @@
 // title-bar buttons, the message box of a reading and the edit field's context menu.
 #include "app/unitMain.h"
 #include "platform/classlib/Application.h"
-#include "tests/support/ProgramForTest.h"
-#include "tests/webhost/FakeBrowser.h"
 #include "platform/classlib/StdCtrls.h"
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinFrame.h"
 #include "platform/skin/SkinStyle.h"
+#include "tests/support/ProgramForTest.h"
+#include "tests/webhost/FakeBrowser.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +42,62 @@ TSkinFrame *FrameOf(QWidget *window) {
     return found;
 }
 
+// The reference images of the skinned window and its message box, as the skin drew them with the
+// look it had before its controls were painted without style sheets. Set
+// HAOMA_WRITE_SKIN_REFERENCES to write them anew from what the test sees.
+QString ReferencePath(const char *name) {
+    return QStringLiteral(HAOMA_SKIN_FIXTURES "/") + QLatin1String(name) + QStringLiteral(".png");
+}
+
+// Compares `image` with the reference `name` pixel for pixel outside `ignore`; an empty string
+// when they agree, else what differs.
+QString DiffersFromReference(const QImage &image, const char *name, const QRect &ignore = {}) {
+    const QString path = ReferencePath(name);
+    const QImage shown = image.convertToFormat(QImage::Format_RGB32);
+    if (qEnvironmentVariableIsSet("HAOMA_WRITE_SKIN_REFERENCES")) shown.save(path);
+    const QImage reference = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (reference.isNull()) return QStringLiteral("no reference image ") + path;
+    if (reference.size() != shown.size())
+        return QStringLiteral("size %1x%2, the reference's %3x%4")
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(reference.width())
+            .arg(reference.height());
+    int differing = 0;
+    QPoint first;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (!ignore.contains(x, y) && shown.pixel(x, y) != reference.pixel(x, y))
+                if (differing++ == 0) first = QPoint(x, y);
+    if (differing == 0) return {};
+    shown.save(QDir::temp().filePath(QLatin1String(name) + QStringLiteral("-seen.png")));
+    return QStringLiteral("%1 pixels differ, the first at %2,%3: %4 instead of %5")
+        .arg(differing)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(QColor(shown.pixel(first)).name(), QColor(reference.pixel(first)).name());
+}
+
+// The caret of the number field, in the window's coordinates, with a pixel around it.
+QRect CaretArea(QLineEdit *edit, QWidget *window) {
+    const QRect caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return QRect(edit->mapTo(window, caret.topLeft()), caret.size()).adjusted(-2, -1, 2, 1);
+}
+
+// A desktop's dark theme, as Adwaita's dark variant gives it to Qt.
+QPalette DarkDesktopPalette() {
+    QPalette p(QColor(0x35, 0x35, 0x35), QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEC));
+    p.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEC));
+    p.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEC));
+    p.setColor(QPalette::Base, QColor(0x2D, 0x2D, 0x2D));
+    p.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9E));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x91, 0x91, 0x90));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x91, 0x91, 0x90));
+    return p;
+}
+
 } // namespace
 
 class TestMainWindowSkin : public QObject {
@@ -58,7 +117,8 @@ class TestMainWindowSkin : public QObject {
 private Q_SLOTS:
     void init() {
         FBrowser = std::make_unique<TFakeBrowser>();
-        SetBrowserObjectFactoryForTesting([this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
+        SetBrowserObjectFactoryForTesting(
+            [this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
         FApp = MakeProgramApplication();
     }
     void cleanup() {
@@ -197,6 +257,84 @@ private Q_SLOTS:
         QVERIFY(seen.OkRestyled);
         QVERIFY(seen.Background);
         QVERIFY(seen.CloseOnly);
+    }
+
+    // The window, started now, against its reference.
+    QString WindowDiffersFromReference() {
+        Start();
+        if (!QTest::qWaitFor([] { return QApplication::focusWidget() == Form1->edtNumber; }))
+            return QStringLiteral("the number field has no focus");
+        return DiffersFromReference(Form1->grab().toImage(), "MainWindow",
+                                    CaretArea(Form1->edtNumber, Form1));
+    }
+
+    // The message box of a reading, shown in the started window, against its reference.
+    QString MessageBoxDiffersFromReference() {
+        Start();
+        QString diff = QStringLiteral("no message box");
+        QTimer::singleShot(0, Form1, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *box = dynamic_cast<TForm *>(QApplication::activeModalWidget());
+            const auto closeBox = qScopeGuard([box] {
+                if (box && box->isVisible()) box->close();
+            });
+            QVERIFY(box);
+            QTRY_VERIFY(TSkinData::IsSkinned(box));
+            QTRY_VERIFY(box->isActiveWindow());
+            diff = DiffersFromReference(box->grab().toImage(), "MessageBox");
+        });
+        QTest::keyClick(Form1->edtNumber, Qt::Key_Return);
+        return diff;
+    }
+
+    void skinnedWindowLooksAsItsReference() {
+        const QString diff = WindowDiffersFromReference();
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void messageBoxLooksAsItsReference() {
+        const QString diff = MessageBoxDiffersFromReference();
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void labelsSetAnewLookAsAFullRepaintDrawsThem() {
+        // A reading repaints only its five labels (the group boxes' shortcut for a repaint inside
+        // them among it): what the screen then shows is what a full rendering of the window draws.
+        Start();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->edtNumber));
+        for (const QString &number :
+             {QStringLiteral("13800005678"), QStringLiteral("13900000073")}) {
+            Form1->edtNumber->setText(number);
+            QTest::mouseClick(Form1->btnBegin, Qt::LeftButton);
+            QCOMPARE(Form1->lblNumber->text(), number);
+            QTest::qWait(30);
+            const QImage shown = Form1->screen()->grabWindow(Form1->winId()).toImage();
+            const QImage full = Form1->grab().toImage();
+            QCOMPARE(shown.size(), full.size());
+            const QRect caret = CaretArea(Form1->edtNumber, Form1);
+            int differing = 0;
+            for (int y = 0; y < full.height(); ++y)
+                for (int x = 0; x < full.width(); ++x)
+                    differing += !caret.contains(x, y) && shown.pixel(x, y) != full.pixel(x, y);
+            QCOMPARE(differing, 0);
+        }
+    }
+
+    void darkDesktopLeavesTheSkinnedLookAsItIs_data() {
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("main window") << false;
+        QTest::newRow("message box") << true;
+    }
+    void darkDesktopLeavesTheSkinnedLookAsItIs() {
+        // Every colour of a skinned window is the skin's: under a dark desktop palette it looks
+        // exactly as under the light one.
+        QFETCH(bool, messageBox);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QApplication::setPalette(DarkDesktopPalette());
+        const QString diff =
+            messageBox ? MessageBoxDiffersFromReference() : WindowDiffersFromReference();
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
     void editFieldsContextMenuTakesTheSkin() {

@@ -392,6 +392,36 @@ private Q_SLOTS:
         QVERIFY(!form->SkinData1->SkinForm(form.get()));
     }
 
+    void windowIsSkinnedBeforeItReachesTheScreen() {
+        // Its first frame is the skinned one: skinned, grown and centred as show() returns,
+        // before any event of the screen's is delivered; no activation is needed.
+        auto form = Load();
+        int paintsUnskinned = 0;
+        struct TPaintWatch : QObject {
+            TSkinTestForm *Form;
+            int *Unskinned;
+            TPaintWatch(TSkinTestForm *form, int *unskinned) : Form(form), Unskinned(unskinned) {}
+            bool eventFilter(QObject *, QEvent *event) override {
+                if (event->type() == QEvent::Paint && !TSkinData::IsSkinned(Form)) ++*Unskinned;
+                return false;
+            }
+        } watch(form.get(), &paintsUnskinned);
+        form->ClientWidget()->installEventFilter(&watch);
+        form->show();
+        QVERIFY(TSkinData::IsSkinned(form.get()));
+        QCOMPARE(form->AfterSkinForm, 1);
+        QVERIFY(form->windowHandle()->flags() & Qt::FramelessWindowHint);
+        const QMargins m = FrameOf(form.get())->Margins();
+        QCOMPARE(form->size(), QSize(322 + m.left() + m.right(), 399 + m.top() + m.bottom()));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(form->ClientWidget()->grab().size() == QSize(322, 399));
+        QCOMPARE(paintsUnskinned, 0);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(form->FormSkinAsked, 1);
+        QCOMPARE(FrameCount(form.get()), 1);
+    }
+
     void clientAreaKeepsItsSizeAndTheControlsTheirPlaces() {
         auto form = Load();
         const QRect edit = form->edtNumber->geometry(), button = form->btnBegin->geometry();
@@ -464,6 +494,46 @@ private Q_SLOTS:
         const QImage group = form->grp1->grab().toImage();
         QCOMPARE(QColor(group.pixel(form->lbl1->x(), form->lbl1->y())),
                  ToQColor(skin.GroupBackground));
+    }
+
+    void textColoursComeFromTheSkinOrElseFromTheDesktop_data() {
+        QTest::addColumn<bool>("skinned");
+        QTest::newRow("skin on") << true;
+        QTest::newRow("skin off") << false;
+    }
+    void textColoursComeFromTheSkinOrElseFromTheDesktop() {
+        QFETCH(bool, skinned);
+        // A desktop whose text colours are none of the skin's.
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QPalette desktop = before;
+        desktop.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEC));
+        desktop.setColor(QPalette::Text, QColor(0xDD, 0xDD, 0xDC));
+        desktop.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9E));
+        QApplication::setPalette(desktop);
+        TLayout layout;
+        if (!skinned) layout.Stream = {};
+        auto form = Load(layout);
+        QVERIFY(ShowAndActivate(form.get()));
+        QTRY_COMPARE(TSkinData::IsSkinned(form.get()), skinned);
+        const TSkin skin = *ParseSkin(ReadFile(HAOMA_DEFAULT_SKIN));
+        auto expect = [&](QColor fromSkin, QColor fromDesktop) {
+            return skinned ? fromSkin : fromDesktop;
+        };
+        for (TLabel *label : {form->lbl1, form->lbl8})
+            QCOMPARE(label->palette().color(QPalette::WindowText),
+                     expect(ToQColor(skin.WindowText), desktop.color(QPalette::WindowText)));
+        QCOMPARE(form->edtNumber->palette().color(QPalette::Text),
+                 expect(ToQColor(skin.EditText), desktop.color(QPalette::WindowText)));
+        QCOMPARE(form->edtNumber->palette().color(QPalette::Highlight),
+                 expect(ToQColor(skin.EditSelection), desktop.color(QPalette::Highlight)));
+        QCOMPARE(form->lbl8->palette().color(QPalette::Disabled, QPalette::WindowText),
+                 expect(ToQColor(skin.WindowDisabledText), desktop.color(QPalette::WindowText)));
+        // A font set anew (the link's underline is set so) keeps the skin's colour.
+        form->lbl8->Font().SetStyle(fsUnderline);
+        QCOMPARE(form->lbl8->font().underline(), true);
+        QCOMPARE(form->lbl8->palette().color(QPalette::WindowText),
+                 expect(ToQColor(skin.WindowText), desktop.color(QPalette::WindowText)));
     }
 
     void windowWithDisableTagStaysUnskinned() {

@@ -1,39 +1,58 @@
-// The skin data format and its stream: the default skin, values landing in place, and every way
-// in which a stream can fail to be read.
+// The skin data format and its stream: the shipped skin, values landing in place, and every way
+// in which a stream can fail to be read. The cases edit a skin of the tests' own (fixtures/
+// Test.skin), so that the shipped skin can change freely.
 #include "platform/skin/SkinFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
-std::string DefaultSkinText() {
-    std::ifstream in(HAOMA_DEFAULT_SKIN, std::ios::binary);
+std::string ReadText(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(std::string("cannot read ") + path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-// The default skin with the first line starting with `from` replaced by `to` (or removed).
+std::string DefaultSkinText() {
+    return ReadText(HAOMA_DEFAULT_SKIN);
+}
+
+std::string TestSkinText() {
+    return ReadText(HAOMA_TEST_SKIN);
+}
+
+// The offset of the line after the first line that starts with `start`. Tables of cases are built
+// outside any test, so a missing line throws rather than failing a check.
+std::size_t LineStarting(const std::string &text, std::string_view start) {
+    const std::size_t at = text.find("\n" + std::string(start));
+    if (at == std::string::npos)
+        throw std::logic_error("the test skin has no line starting with '" + std::string(start) +
+                               "'");
+    return at + 1;
+}
+
+// The text with the first line starting with `from` replaced by `to` (or removed).
 std::string Replace(std::string text, std::string_view from, std::string_view to) {
-    const std::size_t at = text.find("\n" + std::string(from));
-    EXPECT_NE(at, std::string::npos) << from;
-    const std::size_t end = text.find('\n', at + 1);
-    text.replace(at + 1, end - at, to.empty() ? std::string() : std::string(to) + "\n");
+    const std::size_t at = LineStarting(text, from);
+    const std::size_t end = text.find('\n', at);
+    text.replace(at, end + 1 - at, to.empty() ? std::string() : std::string(to) + "\n");
     return text;
 }
 
+// The text with `line` inserted after the first line starting with `after`.
 std::string Insert(std::string text, std::string_view after, std::string_view line) {
-    const std::size_t at = text.find("\n" + std::string(after));
-    EXPECT_NE(at, std::string::npos) << after;
-    const std::size_t end = text.find('\n', at + 1);
+    const std::size_t end = text.find('\n', LineStarting(text, after));
     text.insert(end + 1, std::string(line) + "\n");
     return text;
 }
 
-TEST(SkinFormat, DefaultSkinReadsFromItsStream) {
+TEST(SkinFormat, ShippedSkinReadsFromItsStream) {
     const std::string text = DefaultSkinText();
     ASSERT_FALSE(text.empty());
     std::string error;
@@ -41,6 +60,69 @@ TEST(SkinFormat, DefaultSkinReadsFromItsStream) {
     ASSERT_TRUE(skin) << error;
     EXPECT_GT(skin->CaptionHeight, 0);
     EXPECT_GT(skin->BorderWidth, 0);
+}
+
+TEST(SkinFormat, TestSkinReadsWithEveryValueInItsField) {
+    std::string error;
+    const auto skin = ParseSkin(TestSkinText(), &error);
+    ASSERT_TRUE(skin) << error;
+    EXPECT_EQ(skin->BorderWidth, 2);
+    EXPECT_EQ(skin->CaptionHeight, 20);
+    EXPECT_EQ(skin->EditRadius, 1);
+    EXPECT_EQ(skin->ButtonRadius, 2);
+    EXPECT_EQ(skin->GroupRadius, 3);
+    // The fixture numbers its colours in the order of the format's keys.
+    const TSkinColour *colours[] = {&skin->BorderOuter,
+                                    &skin->BorderInner,
+                                    &skin->CaptionTop,
+                                    &skin->CaptionBottom,
+                                    &skin->CaptionText,
+                                    &skin->CaptionInactiveTop,
+                                    &skin->CaptionInactiveBottom,
+                                    &skin->CaptionInactiveText,
+                                    &skin->CaptionButtonGlyph,
+                                    &skin->CaptionButtonHover,
+                                    &skin->CaptionButtonPressed,
+                                    &skin->CaptionCloseHover,
+                                    &skin->CaptionClosePressed,
+                                    &skin->BackgroundTop,
+                                    &skin->BackgroundBottom,
+                                    &skin->WindowText,
+                                    &skin->WindowDisabledText,
+                                    &skin->EditBackground,
+                                    &skin->EditText,
+                                    &skin->EditBorder,
+                                    &skin->EditHoverBorder,
+                                    &skin->EditFocusBorder,
+                                    &skin->EditSelection,
+                                    &skin->EditSelectionText,
+                                    &skin->EditDisabledBackground,
+                                    &skin->EditDisabledText,
+                                    &skin->ButtonTop,
+                                    &skin->ButtonBottom,
+                                    &skin->ButtonText,
+                                    &skin->ButtonBorder,
+                                    &skin->ButtonHoverTop,
+                                    &skin->ButtonHoverBottom,
+                                    &skin->ButtonPressedTop,
+                                    &skin->ButtonPressedBottom,
+                                    &skin->ButtonFocusBorder,
+                                    &skin->ButtonDisabledText,
+                                    &skin->GroupBackground,
+                                    &skin->GroupBorder,
+                                    &skin->GroupTitle,
+                                    &skin->PanelBackground,
+                                    &skin->MenuBackground,
+                                    &skin->MenuText,
+                                    &skin->MenuBorder,
+                                    &skin->MenuSelected,
+                                    &skin->MenuSelectedText,
+                                    &skin->MenuDisabledText,
+                                    &skin->MenuSeparator};
+    for (std::size_t i = 0; i < std::size(colours); ++i) {
+        const auto v = static_cast<std::uint8_t>(i + 1);
+        EXPECT_EQ(*colours[i], (TSkinColour{v, v, v})) << "colour " << i + 1;
+    }
 }
 
 TEST(SkinFormat, StreamIsLittleEndianLengthThenData) {
@@ -65,7 +147,7 @@ class SkinValues : public testing::TestWithParam<TValueCase> {};
 TEST_P(SkinValues, LandInTheirField) {
     const auto &c = GetParam();
     std::string error;
-    const auto skin = ParseSkin(Replace(DefaultSkinText(), c.Line, c.NewLine), &error);
+    const auto skin = ParseSkin(Replace(TestSkinText(), c.Line, c.NewLine), &error);
     ASSERT_TRUE(skin) << error;
     EXPECT_TRUE(c.Check(*skin)) << c.NewLine;
 }
@@ -91,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }}));
 
 TEST(SkinFormat, AcceptsCrLfLineEnds) {
-    std::string text = DefaultSkinText(), crlf;
+    std::string text = TestSkinText(), crlf;
     for (char c : text) {
         if (c == '\n') crlf += '\r';
         crlf += c;
@@ -116,7 +198,7 @@ std::vector<std::uint8_t> WithLength(std::uint32_t length, std::string_view data
 }
 
 std::vector<TBadStream> BadStreams() {
-    const std::string good = DefaultSkinText();
+    const std::string good = TestSkinText();
     const auto n = static_cast<std::uint32_t>(good.size());
     return {
         {"Empty", {}, "shorter than its length"},
@@ -144,7 +226,7 @@ std::vector<TBadStream> BadStreams() {
         {"UnknownKey", MakeSkinStream(Insert(good, "border =", "shadow = #000000")), "unknown key"},
         {"KeyOfAnotherSection", MakeSkinStream(Insert(good, "border =", "radius = 2")),
          "unknown key"},
-        {"KeyBeforeAnySection", MakeSkinStream(Insert(good, "; 朱砂", "border = 3")),
+        {"KeyBeforeAnySection", MakeSkinStream(Insert(good, "; The skin", "border = 3")),
          "unknown key"},
         {"UnknownSection", MakeSkinStream(Insert(good, "[panel]", "[toolbar]")), "unknown section"},
         {"UnclosedSection", MakeSkinStream(Replace(good, "[panel]", "[panel")), "unclosed"},
@@ -175,9 +257,9 @@ TEST_P(BadSkinStreams, AreNotReadAndSayWhy) {
 INSTANTIATE_TEST_SUITE_P(Skin, BadSkinStreams, testing::ValuesIn(BadStreams()),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-TEST(SkinFormat, EveryKeyOfTheDefaultSkinIsRequired) {
-    // Removing any one key line of the default skin makes it unreadable.
-    const std::string text = DefaultSkinText();
+TEST(SkinFormat, EveryKeyIsRequired) {
+    // Removing any one key line of a whole skin makes it unreadable.
+    const std::string text = TestSkinText();
     std::size_t keys = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = text.find('\n', at);
