@@ -18,7 +18,8 @@ struct TRunResult {
     std::string Out, Err;
 };
 
-std::string ReadBack(std::FILE *f) {
+std::string ReadBack(std::FILE *f)
+{
     std::string text;
     std::rewind(f);
     char buffer[4096];
@@ -28,7 +29,8 @@ std::string ReadBack(std::FILE *f) {
     return text;
 }
 
-TRunResult RunTool(const std::vector<std::string_view> &args, const std::string &input) {
+TRunResult RunTool(const std::vector<std::string_view> &args, const std::string &input)
+{
     std::string error;
     const std::optional<TRankOptions> options = ParseRankArguments(args, error);
     EXPECT_TRUE(options) << error;
@@ -40,7 +42,8 @@ TRunResult RunTool(const std::vector<std::string_view> &args, const std::string 
     return TRunResult{code, ReadBack(out), ReadBack(err)};
 }
 
-std::vector<std::vector<std::string>> CsvRows(const std::string &csv) {
+std::vector<std::vector<std::string>> CsvRows(const std::string &csv)
+{
     // The fields these tests look at hold no quotes or commas.
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(csv);
@@ -56,31 +59,18 @@ std::vector<std::vector<std::string>> CsvRows(const std::string &csv) {
     return rows;
 }
 
-enum TField {
-    Rank,
-    Number,
-    Count,
-    Kind,
-    Nature,
-    Stars,
-    Verse1,
-    Verse2,
-    LastFour,
-    Index,
-    Message,
-    File,
-    Line
-};
+enum TField { Rank, Number, Count, Kind, Nature, Stars, Verse1, Verse2, LastFour, Index, Message, File, Line };
 
-std::string WindowMessage(std::u16string_view typed) {
+std::string WindowMessage(std::u16string_view typed)
+{
     return Utf16ToUtf8(FromAnsi(ReadNumber(ToAnsi(typed)).Message));
 }
 
-TEST(RankCommand, FullWidthDigitsGiveTheWindowsMessage) {
+TEST(RankCommand, FullWidthDigitsGiveTheWindowsMessage)
+{
     const std::u16string elevenBytes = u"100000000１";  // 11 bytes in code page 936
     const std::u16string twelveBytes = u"1000000000１"; // 12 bytes
-    const TRunResult result =
-        RunTool({"--csv"}, Utf16ToUtf8(elevenBytes) + "\n" + Utf16ToUtf8(twelveBytes) + "\n");
+    const TRunResult result = RunTool({"--csv"}, Utf16ToUtf8(elevenBytes) + "\n" + Utf16ToUtf8(twelveBytes) + "\n");
     EXPECT_EQ(result.Code, RankOk);
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 2u);
@@ -91,16 +81,15 @@ TEST(RankCommand, FullWidthDigitsGiveTheWindowsMessage) {
     EXPECT_EQ(rows[1][Message], "^_^请输入正确的手机号码！^_^");
 }
 
-TEST(RankCommand, EachInputMessageGoesLastWithItsLine) {
-    const TRunResult result =
-        RunTool({"--csv"}, "1380000567\n\n1380000567x 13900000073\n13900000080\n");
+TEST(RankCommand, EachInputMessageGoesLastWithItsLine)
+{
+    const TRunResult result = RunTool({"--csv"}, "1380000567\n\n1380000567x 13900000073\n13900000080\n");
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0][Number], "13900000073");
-    const std::vector<std::vector<std::string>> messages = {
-        {"1380000567", "^_^请输入正确的手机号码！^_^", "1"},
-        {"1380000567x", "此号不存在，无法识别!", "3"},
-        {"13900000080", "此号无法识别!", "4"}};
+    const std::vector<std::vector<std::string>> messages = {{"1380000567", "^_^请输入正确的手机号码！^_^", "1"},
+                                                            {"1380000567x", "此号不存在，无法识别!", "3"},
+                                                            {"13900000080", "此号无法识别!", "4"}};
     for (std::size_t i = 0; i < messages.size(); ++i) {
         EXPECT_EQ(rows[i + 1][Number], messages[i][0]);
         EXPECT_EQ(rows[i + 1][Kind], "message");
@@ -110,9 +99,9 @@ TEST(RankCommand, EachInputMessageGoesLastWithItsLine) {
     }
 }
 
-TEST(RankCommand, WrittenFormsOfOneNumberAreOneRow) {
-    const TRunResult result =
-        RunTool({"--csv"}, "138-0000-5678\n138 0000 5678, 13800005678；138 - 0000 - 5678\n");
+TEST(RankCommand, WrittenFormsOfOneNumberAreOneRow)
+{
+    const TRunResult result = RunTool({"--csv"}, "138-0000-5678\n138 0000 5678, 13800005678；138 - 0000 - 5678\n");
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][Number], "13800005678");
@@ -123,7 +112,8 @@ TEST(RankCommand, WrittenFormsOfOneNumberAreOneRow) {
     EXPECT_EQ(rows[0][Index], "78");
 }
 
-TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage) {
+TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage)
+{
     const std::string favoured(FavouredNumbers[1]);
     const TRunResult result = RunTool({"--csv"}, "13900000073\n" + favoured + "\n");
     const auto rows = CsvRows(result.Out);
@@ -135,7 +125,8 @@ TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage) {
     EXPECT_EQ(rows[0][LastFour], "");
 }
 
-TEST(RankCommand, TopKIsTheFullListsFirstK) {
+TEST(RankCommand, TopKIsTheFullListsFirstK)
+{
     std::string input;
     for (int i = 0; i < 3000; ++i)
         input += std::to_string(13900000000 + (i * 7919) % 1000) + (i % 5 ? " " : "\n");
@@ -151,7 +142,8 @@ TEST(RankCommand, TopKIsTheFullListsFirstK) {
     }
 }
 
-TEST(RankCommand, NotUtf8IsReportedWithItsLineAndTheRestIsRanked) {
+TEST(RankCommand, NotUtf8IsReportedWithItsLineAndTheRestIsRanked)
+{
     const TRunResult result = RunTool({"--csv"}, "13900000073\n139\xFE"
                                                  "0000063 13900000041\n13900000021\n");
     EXPECT_EQ(result.Code, RankInputFailed);
@@ -162,7 +154,8 @@ TEST(RankCommand, NotUtf8IsReportedWithItsLineAndTheRestIsRanked) {
     EXPECT_EQ(rows[1][Number], "13900000041");
 }
 
-TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew) {
+TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew)
+{
     std::string input;
     for (int i = 0; i < 25; ++i)
         input += "\xFF\n";
@@ -175,7 +168,8 @@ TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew) {
     EXPECT_NE(result.Err.find("15 more pieces"), std::string::npos) << result.Err;
 }
 
-TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong) {
+TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
+{
     const std::string longer(100, '1');
     const TRunResult result = RunTool({"--csv"}, longer + "\n" + longer + "2\n");
     const auto rows = CsvRows(result.Out);
@@ -185,10 +179,10 @@ TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong) {
     EXPECT_EQ(rows[0][Message], "^_^请输入正确的手机号码！^_^");
 }
 
-TEST(RankCommand, EmptyInputGivesOnlyTheHeader) {
-    EXPECT_EQ(
-        RunTool({"--csv"}, "").Out,
-        "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
+TEST(RankCommand, EmptyInputGivesOnlyTheHeader)
+{
+    EXPECT_EQ(RunTool({"--csv"}, "").Out,
+              "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
     EXPECT_EQ(RunTool({"--json"}, " \n ,").Out, "");
     const TRunResult table = RunTool({}, "");
     EXPECT_EQ(table.Code, RankOk);
@@ -207,7 +201,8 @@ struct TArgumentCase {
 
 class ArgumentCases : public testing::TestWithParam<TArgumentCase> {};
 
-TEST_P(ArgumentCases, ParseOrFailWithAReason) {
+TEST_P(ArgumentCases, ParseOrFailWithAReason)
+{
     std::string error;
     const std::optional<TRankOptions> options = ParseRankArguments(GetParam().Args, error);
     ASSERT_EQ(options.has_value(), GetParam().Valid) << error;
@@ -224,56 +219,35 @@ TEST_P(ArgumentCases, ParseOrFailWithAReason) {
 using enum TOutputFormat;
 INSTANTIATE_TEST_SUITE_P(
     RankCommand, ArgumentCases,
-    testing::Values(
-        TArgumentCase{"NothingReadsStandardInput", {}, true, Table, {}, {"-"}},
-        TArgumentCase{"FilesInOrder", {"b", "-", "a"}, true, Table, {}, {"b", "-", "a"}},
-        TArgumentCase{"Csv", {"--csv", "x"}, true, Csv, {}, {"x"}},
-        TArgumentCase{"Json", {"x", "--json"}, true, Json, {}, {"x"}},
-        TArgumentCase{"TopApart", {"--top", "5"}, true, Table, 5, {"-"}},
-        TArgumentCase{"TopJoined", {"--top=12", "--csv"}, true, Csv, 12, {"-"}},
-        TArgumentCase{
-            "DoubleDashEndsOptions", {"--", "--csv", "-"}, true, Table, {}, {"--csv", "-"}},
-        TArgumentCase{"TopWithoutK", {"--top"}, false, Table, {}, {}},
-        TArgumentCase{"TopLargest",
-                      {"--top", "18446744073709551615"},
-                      true,
-                      Table,
-                      std::numeric_limits<std::uint64_t>::max(),
-                      {"-"}},
-        TArgumentCase{"TopZero", {"--top", "0"}, false, Table, {}, {}, "positive whole number"},
-        TArgumentCase{"TopTooLarge",
-                      {"--top", "99999999999999999999"},
-                      false,
-                      Table,
-                      {},
-                      {},
-                      "too large, the largest is 18446744073709551615"},
-        TArgumentCase{"TopJustTooLarge",
-                      {"--top=18446744073709551616"},
-                      false,
-                      Table,
-                      {},
-                      {},
-                      "最大是 18446744073709551615"},
-        TArgumentCase{"TopHugeNegative",
-                      {"--top", "-99999999999999999999"},
-                      false,
-                      Table,
-                      {},
-                      {},
-                      "positive whole number"},
-        TArgumentCase{"TopNotANumber", {"--top", "many"}, false, Table, {}, {}},
-        TArgumentCase{"TopTrailingText", {"--top=5x"}, false, Table, {}, {}},
-        TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
-        TArgumentCase{"CsvAndJson", {"--csv", "--json"}, false, Table, {}, {}},
-        TArgumentCase{"UnknownOption", {"--colour"}, false, Table, {}, {}},
-        TArgumentCase{"UnknownShortOption", {"-x"}, false, Table, {}, {}}),
+    testing::Values(TArgumentCase{"NothingReadsStandardInput", {}, true, Table, {}, {"-"}},
+                    TArgumentCase{"FilesInOrder", {"b", "-", "a"}, true, Table, {}, {"b", "-", "a"}},
+                    TArgumentCase{"Csv", {"--csv", "x"}, true, Csv, {}, {"x"}},
+                    TArgumentCase{"Json", {"x", "--json"}, true, Json, {}, {"x"}},
+                    TArgumentCase{"TopApart", {"--top", "5"}, true, Table, 5, {"-"}},
+                    TArgumentCase{"TopJoined", {"--top=12", "--csv"}, true, Csv, 12, {"-"}},
+                    TArgumentCase{"DoubleDashEndsOptions", {"--", "--csv", "-"}, true, Table, {}, {"--csv", "-"}},
+                    TArgumentCase{"TopWithoutK", {"--top"}, false, Table, {}, {}},
+                    TArgumentCase{"TopLargest", {"--top", "18446744073709551615"}, true, Table,
+                                  std::numeric_limits<std::uint64_t>::max(), {"-"}},
+                    TArgumentCase{"TopZero", {"--top", "0"}, false, Table, {}, {}, "positive whole number"},
+                    TArgumentCase{"TopTooLarge", {"--top", "99999999999999999999"}, false, Table, {}, {},
+                                  "too large, the largest is 18446744073709551615"},
+                    TArgumentCase{"TopJustTooLarge", {"--top=18446744073709551616"}, false, Table, {}, {},
+                                  "最大是 18446744073709551615"},
+                    TArgumentCase{"TopHugeNegative", {"--top", "-99999999999999999999"}, false, Table, {}, {},
+                                  "positive whole number"},
+                    TArgumentCase{"TopNotANumber", {"--top", "many"}, false, Table, {}, {}},
+                    TArgumentCase{"TopTrailingText", {"--top=5x"}, false, Table, {}, {}},
+                    TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
+                    TArgumentCase{"CsvAndJson", {"--csv", "--json"}, false, Table, {}, {}},
+                    TArgumentCase{"UnknownOption", {"--colour"}, false, Table, {}, {}},
+                    TArgumentCase{"UnknownShortOption", {"-x"}, false, Table, {}, {}}),
     [](const testing::TestParamInfo<TArgumentCase> &info) { return std::string(info.param.Name); });
 
-TEST(RankCommand, HelpIsInChineseAndEnglish) {
+TEST(RankCommand, HelpIsInChineseAndEnglish)
+{
     const std::string_view help = RankHelp();
-    for (std::string_view part :
-         {"用法", "Usage:", "--csv", "--json", "--top K", "吉带凶", "退出码", "Exit status"})
+    for (std::string_view part : {"用法", "Usage:", "--csv", "--json", "--top K", "吉带凶", "退出码", "Exit status"})
         EXPECT_NE(help.find(part), std::string_view::npos) << part;
     EXPECT_LT(help.find("用法"), help.find("Usage:"));
 }
