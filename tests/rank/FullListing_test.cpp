@@ -244,13 +244,26 @@ std::string TempFile(const std::string &name)
     return testing::TempDir() + "rank_full_listing_" + std::to_string(getpid()) + "_" + name;
 }
 
+/// How the command reads: on how many threads, in blocks of at most how many bytes.
+struct TReading {
+    unsigned Threads;
+    std::size_t BlockBytes;
+};
+
+/// One reader for the whole input; two and nine threads over blocks of 1 KiB, every block cut
+/// after a line end; three threads over blocks of 64 bytes, where a block of a long candidate has
+/// no place to cut and the rest of the input is read by one reader.
+const std::vector<TReading> Readings = {{1, TRankOptions().BlockBytes}, {2, 1024}, {9, 1024}, {3, 64}};
+
 std::string RunOn(const std::vector<std::string> &files, TOutputFormat format,
-                  std::optional<std::uint64_t> top = std::nullopt)
+                  std::optional<std::uint64_t> top = std::nullopt, TReading reading = Readings[0])
 {
     TRankOptions options;
     options.Format = format;
     options.Files = files;
     options.Top = top;
+    options.Threads = reading.Threads;
+    options.BlockBytes = reading.BlockBytes;
     std::FILE *out = std::tmpfile(), *err = std::tmpfile();
     EXPECT_EQ(RunRank(options, stdin, out, err), RankOk);
     std::string text;
@@ -275,15 +288,23 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat)
     const std::vector<TPlainRow> rows = plain.Rows(lists);
     ASSERT_GT(rows.size(), 300u);
     ASSERT_LT(rows.size(), 1000u) << "many repeats";
-    EXPECT_EQ(RunOn(files, TOutputFormat::Table), PlainTable(rows, plain.FCache, files));
-    EXPECT_EQ(RunOn(files, TOutputFormat::Csv), PlainCsv(rows, plain.FCache, files));
-    EXPECT_EQ(RunOn(files, TOutputFormat::Json), PlainJson(rows, plain.FCache, files));
-    // The best K alone, as the bounded ranking gives them.
-    for (const std::size_t k : {1u, 7u, 250u}) {
-        const std::vector<TPlainRow> best(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(k));
-        EXPECT_EQ(RunOn(files, TOutputFormat::Table, k), PlainTable(best, plain.FCache, files)) << k;
-        EXPECT_EQ(RunOn(files, TOutputFormat::Csv, k), PlainCsv(best, plain.FCache, files)) << k;
-        EXPECT_EQ(RunOn(files, TOutputFormat::Json, k), PlainJson(best, plain.FCache, files)) << k;
+    // Whatever the threads, the same rows in the same order with the same lines.
+    for (const TReading reading : Readings) {
+        const std::string how = std::to_string(reading.Threads) + " threads, blocks of " +
+                                std::to_string(reading.BlockBytes);
+        EXPECT_EQ(RunOn(files, TOutputFormat::Table, {}, reading), PlainTable(rows, plain.FCache, files)) << how;
+        EXPECT_EQ(RunOn(files, TOutputFormat::Csv, {}, reading), PlainCsv(rows, plain.FCache, files)) << how;
+        EXPECT_EQ(RunOn(files, TOutputFormat::Json, {}, reading), PlainJson(rows, plain.FCache, files)) << how;
+        // The best K alone, as the bounded ranking gives them.
+        for (const std::size_t k : {1u, 7u, 250u}) {
+            const std::vector<TPlainRow> best(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(k));
+            EXPECT_EQ(RunOn(files, TOutputFormat::Table, k, reading), PlainTable(best, plain.FCache, files))
+                << k << ", " << how;
+            EXPECT_EQ(RunOn(files, TOutputFormat::Csv, k, reading), PlainCsv(best, plain.FCache, files))
+                << k << ", " << how;
+            EXPECT_EQ(RunOn(files, TOutputFormat::Json, k, reading), PlainJson(best, plain.FCache, files))
+                << k << ", " << how;
+        }
     }
     // With one input the table leaves out its name; with plain numbers alone they set the width.
     TPlainRanking one;

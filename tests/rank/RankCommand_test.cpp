@@ -168,6 +168,40 @@ TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew)
     EXPECT_NE(result.Err.find("15 more pieces"), std::string::npos) << result.Err;
 }
 
+TEST(RankCommand, OnAnyThreadsTheListAndTheReportsAreTheSame)
+{
+    // Pieces that are not UTF-8 in many blocks, a character split where a block would end, and
+    // a line longer than a block.
+    std::string input;
+    for (int i = 0; i < 400; ++i) {
+        input += "1390000" + std::to_string(1000 + i * 7 % 300) + (i % 3 == 0 ? "\n" : ", ");
+        if (i % 17 == 0) input += "13\xC3" + std::to_string(i) + "\n";
+        if (i % 50 == 0) input += "１３９００００００７３；\r\n";
+        if (i == 300) input += std::string(300, '8') + "\n";
+    }
+    std::string error;
+    TRankOptions options = *ParseRankArguments({"--csv"}, error);
+    std::vector<TRunResult> results;
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        options.Threads = threads;
+        options.BlockBytes = 200;
+        std::FILE *in = std::tmpfile(), *out = std::tmpfile(), *err = std::tmpfile();
+        std::fwrite(input.data(), 1, input.size(), in);
+        std::rewind(in);
+        const int code = RunRank(options, in, out, err);
+        std::fclose(in);
+        results.push_back(TRunResult{code, ReadBack(out), ReadBack(err)});
+    }
+    EXPECT_EQ(results[0].Code, RankInputFailed);
+    EXPECT_NE(results[0].Err.find("14 more pieces"), std::string::npos) << results[0].Err;
+    EXPECT_NE(results[0].Err.find("(stdin):66: "), std::string::npos) << results[0].Err;
+    for (std::size_t r = 1; r < results.size(); ++r) {
+        EXPECT_EQ(results[r].Code, results[0].Code) << r;
+        EXPECT_EQ(results[r].Out, results[0].Out) << r;
+        EXPECT_EQ(results[r].Err, results[0].Err) << r;
+    }
+}
+
 TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
 {
     const std::string longer(100, '1');
@@ -197,6 +231,7 @@ struct TArgumentCase {
     std::optional<std::uint64_t> Top;
     std::vector<std::string> Files;
     std::string_view ErrorHas = {}; ///< a usage error says this
+    unsigned Threads = 0;
 };
 
 class ArgumentCases : public testing::TestWithParam<TArgumentCase> {};
@@ -214,6 +249,7 @@ TEST_P(ArgumentCases, ParseOrFailWithAReason)
     EXPECT_EQ(options->Format, GetParam().Format);
     EXPECT_EQ(options->Top, GetParam().Top);
     EXPECT_EQ(options->Files, GetParam().Files);
+    EXPECT_EQ(options->Threads, GetParam().Threads);
 }
 
 using enum TOutputFormat;
@@ -239,6 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TArgumentCase{"TopNotANumber", {"--top", "many"}, false, Table, {}, {}},
                     TArgumentCase{"TopTrailingText", {"--top=5x"}, false, Table, {}, {}},
                     TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
+                    TArgumentCase{"ThreadsApart", {"--threads", "3"}, true, Table, {}, {"-"}, {}, 3},
+                    TArgumentCase{"ThreadsJoined", {"--threads=1", "--json"}, true, Json, {}, {"-"}, {}, 1},
+                    TArgumentCase{"ThreadsPastTheMost", {"--threads=100000"}, true, Table, {}, {"-"}, {}, 256},
+                    TArgumentCase{"ThreadsWithoutN", {"--threads"}, false, Table, {}, {}, "needs N"},
+                    TArgumentCase{"ThreadsZero", {"--threads", "0"}, false, Table, {}, {}, "positive whole number"},
+                    TArgumentCase{"ThreadsTooLarge", {"--threads=99999999999999999999"}, false, Table, {}, {},
+                                  "too large"},
                     TArgumentCase{"CsvAndJson", {"--csv", "--json"}, false, Table, {}, {}},
                     TArgumentCase{"UnknownOption", {"--colour"}, false, Table, {}, {}},
                     TArgumentCase{"UnknownShortOption", {"-x"}, false, Table, {}, {}}),

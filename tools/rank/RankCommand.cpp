@@ -2,6 +2,7 @@
 // failed.
 #include "RankCommand.h"
 
+#include "BlockPasses.h"
 #include "CandidateReader.h"
 #include "Utf8Text.h"
 #include "platform/classlib/AnsiString.h"
@@ -11,12 +12,15 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
 constexpr std::string_view Program = "haoma-rank";
 constexpr std::string_view StdinName = "(stdin)";
 constexpr std::size_t BlockSize = 1 << 20;
+/// More threads than this are no faster, and each holds a few blocks.
+constexpr unsigned MostThreads = 256;
 /// Past this many reports of bytes that are not UTF-8 in one input, the rest are only counted.
 constexpr std::uint64_t NotUtf8Reports = 10;
 
@@ -37,6 +41,7 @@ constexpr std::string_view HelpText =
   --csv        输出 CSV（UTF-8，第一行是列名）
   --json       每行输出一个 JSON 对象
   --top K      只保留最好的 K 个（边读边排，只占 K 个号码的内存）
+  --threads N  同时用 N 个线程读（默认每个处理器核一个；结果都一样）
   -h, --help   显示本帮助
   --version    显示版本
 
@@ -62,6 +67,7 @@ Options:
   --csv        write CSV (UTF-8, with a header row)
   --json       write one JSON object a line
   --top K      keep only the K best (ranked while reading, in memory for K numbers)
+  --threads N  read with N threads at once (one a core unless told; the list is the same)
   -h, --help   show this help
   --version    show the version
 
@@ -103,7 +109,7 @@ std::string Escaped(std::string_view bytes)
     return out;
 }
 
-class TRankRun final : public ICandidateSink {
+class TRankRun final : public ICandidateSink, public IBlockSink {
 public:
     TRankRun(IRanking &ranking, TReadingCache &cache, std::FILE *err) : FRanking(ranking), FCache(cache), FErr(err) {}
 
@@ -126,26 +132,18 @@ public:
 
     void Candidate(const TCandidate &candidate) override
     {
-        if (candidate.Cut) {
-            // Shown as cut; still far too long for a number, so it reads as the whole would.
-            const std::string text = std::string(candidate.Text) + "…";
-            const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(text)));
-            FRanking.Add(text, id, FCache.Group(id), candidate.Line, FFile);
-            return;
-        }
-        // ASCII is the same bytes in code page 936: ToAnsi's own fast path would copy it as it is.
-        if (candidate.Ascii) {
-            std::uint64_t key;
-            const std::uint16_t id = FCache.Read(candidate.Text, key);
-            if (key != TReadingCache::NoKey)
-                FRanking.AddNumber(candidate.Text, key, FCache.Group(id), candidate.Line, FFile);
-            else
-                FRanking.Add(candidate.Text, id, FCache.Group(id), candidate.Line, FFile);
-            return;
-        }
-        const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(candidate.Text)));
-        FRanking.Add(candidate.Text, id, FCache.Group(id), candidate.Line, FFile);
+        Candidate(ReadCandidate(candidate, FCache, FScratch), candidate.Line);
     }
+
+    void Candidate(const TReadCandidate &read, std::uint64_t line) override
+    {
+        if (read.Key != TReadingCache::NoKey)
+            FRanking.AddNumber(read.Text, read.Key, read.Group, line, FFile);
+        else
+            FRanking.Add(read.Text, read.Id, read.Group, line, FFile);
+    }
+
+    TRankGroup Takes() const override { return FRanking.Takes(); }
 
     void NotUtf8(const TNotUtf8 &piece) override
     {
@@ -160,6 +158,7 @@ private:
     IRanking &FRanking;
     TReadingCache &FCache;
     std::FILE *FErr;
+    std::string FScratch;
     std::size_t FFile = 0;
     std::string FName;
     std::uint64_t FNotUtf8 = 0;
@@ -233,6 +232,19 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
             if (!setTop(args[++i])) return std::nullopt;
         } else if (arg.starts_with("--top=")) {
             if (!setTop(arg.substr(6))) return std::nullopt;
+        } else if (arg == "--threads" || arg.starts_with("--threads=")) {
+            std::string_view value;
+            if (arg.size() > 9) {
+                value = arg.substr(10);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = "--threads 后面要跟 N / --threads needs N";
+                return std::nullopt;
+            }
+            std::uint64_t n = 0;
+            if (!count("--threads", value, n)) return std::nullopt;
+            options.Threads = static_cast<unsigned>(std::min<std::uint64_t>(n, MostThreads));
         } else {
             error = "不认识的选项 / unknown option '" + std::string(arg) + "'";
             return std::nullopt;
@@ -252,6 +264,11 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
         ranking = std::make_unique<TFullRanking>();
     }
     TRankRun run(*ranking, cache, err);
+    const unsigned threads =
+        options.Threads != 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
+    // On one thread the input goes straight through one reader.
+    std::unique_ptr<TBlockPasses> passes;
+    if (threads > 1) passes = std::make_unique<TBlockPasses>(threads, options.BlockBytes);
 
     bool failed = false;
     std::vector<std::string> names;
@@ -267,17 +284,21 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
             continue;
         }
         run.StartInput(names.size() - 1, names.back());
-        TCandidateReader reader(run);
-        std::size_t n;
-        while ((n = std::fread(block.get(), 1, BlockSize, f)) > 0)
-            reader.Feed({block.get(), n});
+        if (passes) {
+            passes->Read(f, run, cache);
+        } else {
+            TCandidateReader reader(run);
+            std::size_t n;
+            while ((n = std::fread(block.get(), 1, BlockSize, f)) > 0)
+                reader.Feed({block.get(), n});
+            reader.Finish();
+        }
         if (std::ferror(f)) {
             // What was read before the error still counts.
             std::fprintf(err, "%s: 无法读取 / cannot read %s: %s\n", Program.data(), names.back().c_str(),
                          std::strerror(errno));
             failed = true;
         }
-        reader.Finish();
         run.EndInput();
         if (isStdin)
             std::clearerr(f);
@@ -285,6 +306,7 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
             std::fclose(f);
     }
     failed = failed || run.SawNotUtf8();
+    if (passes) passes->AbsorbInto(cache);
     ranking->Finish();
 
     bool written = true;

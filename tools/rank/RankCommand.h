@@ -14,6 +14,8 @@ struct TRankOptions {
     TOutputFormat Format = TOutputFormat::Table;
     std::optional<std::uint64_t> Top; ///< keep only this many of the best
     std::vector<std::string> Files;   ///< "-" is standard input; none means standard input
+    unsigned Threads = 0;            ///< passes over blocks at once; 0 is one for each core
+    std::size_t BlockBytes = std::size_t{1} << 19; ///< the most a block holds (tests make it small)
     bool Help = false;
     bool Version = false;
 };

@@ -49,6 +49,9 @@ public:
     {
         Add(number, static_cast<std::uint16_t>(key % 10000), group, line, file);
     }
+    /// The worst group a candidate may still be in to change the rows: one in a worse group would
+    /// be dropped uncounted now and at any later time, so it need not be added at all.
+    virtual TRankGroup Takes() const noexcept { return TRankGroup::InputMessage; }
     /// No more candidates: call before ForEach.
     virtual void Finish() = 0;
     virtual void ForEach(const std::function<void(const TRankedRow &)> &row) const = 0;
@@ -199,6 +202,10 @@ public:
     explicit TTopRanking(std::uint64_t limit) : FLimit(limit) {}
     void Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
              std::size_t file) override;
+    TRankGroup Takes() const noexcept override
+    {
+        return FSize == FLimit ? static_cast<TRankGroup>(FWorst) : TRankGroup::InputMessage;
+    }
     void Finish() override {}
     void ForEach(const std::function<void(const TRankedRow &)> &row) const override;
 
