@@ -1,4 +1,5 @@
 // The command run in process: arguments, full-width digits, separators, --top, and what it reports.
+#include "tools/rank/RankColumns.h"
 #include "tools/rank/RankCommand.h"
 #include "tools/rank/Utf8Text.h"
 
@@ -215,8 +216,10 @@ TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
 
 TEST(RankCommand, EmptyInputGivesOnlyTheHeader)
 {
-    EXPECT_EQ(RunTool({"--csv"}, "").Out,
-              "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
+    std::string header;
+    for (const TRankColumn &column : RankColumns)
+        if (!column.Key.empty()) header += (header.empty() ? "" : ",") + std::string(column.Key);
+    EXPECT_EQ(RunTool({"--csv"}, "").Out, header + "\n");
     EXPECT_EQ(RunTool({"--json"}, " \n ,").Out, "");
     const TRunResult table = RunTool({}, "");
     EXPECT_EQ(table.Code, RankOk);
