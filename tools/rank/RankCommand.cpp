@@ -256,16 +256,18 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
 
 int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FILE *err)
 {
+    const unsigned threads =
+        options.Threads != 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
     TReadingCache cache;
     std::unique_ptr<IRanking> ranking;
     if (options.Top) {
         ranking = std::make_unique<TTopRanking>(*options.Top);
     } else {
-        ranking = std::make_unique<TFullRanking>();
+        auto full = std::make_unique<TFullRanking>();
+        full->SetFinishThreads(threads);
+        ranking = std::move(full);
     }
     TRankRun run(*ranking, cache, err);
-    const unsigned threads =
-        options.Threads != 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
     // On one thread the input goes straight through one reader.
     std::unique_ptr<TBlockPasses> passes;
     if (threads > 1) passes = std::make_unique<TBlockPasses>(threads, options.BlockBytes);

@@ -4,7 +4,11 @@
 
 #include "Decimal.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -377,18 +381,48 @@ void TFullRanking::Compact(TGroup &group)
 
 void TFullRanking::Finish()
 {
-    // One scratch for every group, as large as the largest needs: its pages are faulted in once.
-    TScratch scratch;
-    std::uint64_t largest = 0;
-    for (const TGroup &group : FGroups) {
+    // The groups are collapsed apart from each other, so on threads of their own, the largest
+    // first; each thread keeps one scratch, as large as the largest group it takes needs, whose
+    // pages are faulted in once.
+    std::vector<std::pair<std::uint64_t, TGroup *>> todo;
+    for (TGroup &group : FGroups) {
+        if (group.Collapsed == group.Words.Size()) continue;
         std::uint64_t words = 0;
         for (const std::uint32_t count : group.Parts)
             words += count;
-        largest = std::max(largest, words);
+        todo.emplace_back(words, &group);
     }
-    scratch.Reserve(largest);
-    for (TGroup &group : FGroups)
-        if (group.Collapsed < group.Words.Size()) Collapse(group, scratch);
+    std::sort(todo.begin(), todo.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::atomic<std::size_t> next{0};
+    const auto collapse = [&] {
+        TScratch scratch;
+        for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
+            scratch.Reserve(todo[i].first);
+            Collapse(*todo[i].second, scratch);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(FFinishThreads, todo.size());
+    std::vector<std::thread> helpers;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back([&] {
+            try {
+                collapse();
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                failure = std::current_exception();
+            }
+        });
+    try {
+        collapse();
+    } catch (...) {
+        const std::lock_guard lock(failureMutex);
+        failure = std::current_exception();
+    }
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const

@@ -93,6 +93,9 @@ public:
     void ForEach(const std::function<void(const TRankedRow &)> &row) const override;
     TRowsSummary Summary(const std::function<void(std::string_view)> &number) const override;
 
+    /// Finish collapses the groups on up to this many threads (1 unless told).
+    void SetFinishThreads(unsigned threads) noexcept { FFinishThreads = std::max(threads, 1u); }
+
     /// The number of distinct candidates, once Finish has been called.
     std::uint64_t Size() const noexcept;
 
@@ -190,6 +193,7 @@ private:
     std::array<bool, TReadingCache::IdCount> FIds{}; // the reading ids given
     bool FAnyNumber = false;
     std::uint64_t FCountAside;
+    unsigned FFinishThreads = 1;
 };
 
 /// Only the best Limit candidates, in memory for Limit candidates whatever the input.
