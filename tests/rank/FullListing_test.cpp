@@ -274,16 +274,20 @@ std::string TempFile(const std::string &name)
     return testing::TempDir() + "rank_full_listing_" + std::to_string(getpid()) + "_" + name;
 }
 
-/// How the command reads: on how many threads, in blocks of at most how many bytes.
+/// How the command reads and writes: on how many threads, in blocks of at most how many bytes,
+/// and how many rows a thread writes at a time.
 struct TReading {
     unsigned Threads;
     std::size_t BlockBytes;
+    std::uint64_t SpanRows;
 };
 
-/// One reader for the whole input; two and nine threads over blocks of 1 KiB, every block cut
-/// after a line end; three threads over blocks of 64 bytes, where a block of a long candidate has
+/// One reader and writer for the whole input; two and nine threads over blocks of 1 KiB, every
+/// block cut after a line end, writing a few rows at a time (so that spans end inside a group
+/// and at its end); three threads over blocks of 64 bytes, where a block of a long candidate has
 /// no place to cut and the rest of the input is read by one reader.
-const std::vector<TReading> Readings = {{1, TRankOptions().BlockBytes}, {2, 1024}, {9, 1024}, {3, 64}};
+const std::vector<TReading> Readings = {
+    {1, TRankOptions().BlockBytes, TRankOptions().SpanRows}, {2, 1024, 7}, {9, 1024, 1}, {3, 64, 50}};
 
 std::string RunOn(const std::vector<std::string> &files, TOutputFormat format,
                   std::optional<std::uint64_t> top = std::nullopt, TReading reading = Readings[0])
@@ -294,6 +298,7 @@ std::string RunOn(const std::vector<std::string> &files, TOutputFormat format,
     options.Top = top;
     options.Threads = reading.Threads;
     options.BlockBytes = reading.BlockBytes;
+    options.SpanRows = reading.SpanRows;
     std::FILE *out = std::tmpfile(), *err = std::tmpfile();
     EXPECT_EQ(RunRank(options, stdin, out, err), RankOk);
     std::string text;
@@ -321,7 +326,7 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat)
     // Whatever the threads, the same rows in the same order with the same lines.
     for (const TReading reading : Readings) {
         const std::string how = std::to_string(reading.Threads) + " threads, blocks of " +
-                                std::to_string(reading.BlockBytes);
+                                std::to_string(reading.BlockBytes) + ", spans of " + std::to_string(reading.SpanRows);
         EXPECT_EQ(RunOn(files, TOutputFormat::Table, {}, reading), PlainTable(rows, plain.FCache, files)) << how;
         EXPECT_EQ(RunOn(files, TOutputFormat::Csv, {}, reading), PlainCsv(rows, plain.FCache, files)) << how;
         EXPECT_EQ(RunOn(files, TOutputFormat::Json, {}, reading), PlainJson(rows, plain.FCache, files)) << how;

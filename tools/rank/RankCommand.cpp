@@ -312,9 +312,12 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
     ranking->Finish();
 
     bool written = true;
-    WriteRanking(*ranking, cache, names, options.Format, [&](std::string_view text) {
-        if (written && std::fwrite(text.data(), 1, text.size(), out) != text.size()) written = false;
-    });
+    WriteRanking(
+        *ranking, cache, names, options.Format,
+        [&](std::string_view text) {
+            if (written && std::fwrite(text.data(), 1, text.size(), out) != text.size()) written = false;
+        },
+        TWriteThreads{threads, options.SpanRows});
     if (std::fflush(out) != 0) written = false;
     if (!written) {
         std::fprintf(err, "%s: 无法写出结果 / cannot write the list: %s\n", Program.data(), std::strerror(errno));

@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -120,6 +124,12 @@ public:
         return FText.data() + FUsed;
     }
     void Done(const char *end) { FUsed = static_cast<std::size_t>(end - FText.data()); }
+    /// Hands text on after what was written before.
+    void Write(std::string_view text)
+    {
+        Flush();
+        FSink(text);
+    }
     void Flush()
     {
         if (FUsed == 0) return;
@@ -233,7 +243,16 @@ private:
 /// The rank counted up as text: a row costs a digit or two rather than a division per digit.
 class TRank {
 public:
-    TRank() { FText[Room - 1] = '0'; }
+    /// Next gives first, then counts on.
+    explicit TRank(std::uint64_t first = 1)
+    {
+        std::uint64_t before = first - 1;
+        FDigits = 0;
+        do {
+            FText[Room - 1 - FDigits++] = static_cast<char>('0' + before % 10);
+            before /= 10;
+        } while (before != 0);
+    }
     void Next()
     {
         std::size_t i = Room - 1;
@@ -284,6 +303,52 @@ private:
     std::vector<std::string_view> FNames;
     std::size_t FLongest = 0;
 };
+
+/// Writes every row by writeRow(out, rank, row). On several threads, spans of the rows are written
+/// at once, each into a text of its own, a few spans a thread at a time, and handed on in order.
+template <typename WriteRow>
+void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads, const WriteRow &writeRow)
+{
+    const std::vector<TRowSpan> spans =
+        threads.Threads > 1 ? ranking.Spans(threads.SpanRows) : std::vector<TRowSpan>();
+    if (spans.size() < 2) {
+        TRank rank;
+        ranking.ForEach([&](const TRankedRow &row) { writeRow(out, rank, row); });
+        return;
+    }
+    const std::size_t batch = 2 * std::size_t{threads.Threads};
+    std::vector<std::string> texts(batch);
+    for (std::size_t first = 0; first < spans.size(); first += batch) {
+        const std::size_t count = std::min(batch, spans.size() - first);
+        std::atomic<std::size_t> next{0};
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        const auto work = [&] {
+            try {
+                for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                    std::string &text = texts[i];
+                    text.clear();
+                    const TTextSink sink = [&text](std::string_view piece) { text += piece; };
+                    TOut own(sink);
+                    TRank rank(spans[first + i].FirstRank);
+                    ranking.ForEachIn(spans[first + i], [&](const TRankedRow &row) { writeRow(own, rank, row); });
+                }
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                failure = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < std::min<std::size_t>(threads.Threads, count); ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread &helper : helpers)
+            helper.join();
+        if (failure) std::rethrow_exception(failure);
+        for (std::size_t i = 0; i < count; ++i)
+            out.Write(texts[i]);
+    }
+}
 
 constexpr std::string_view Gap = "  ";
 
@@ -417,7 +482,8 @@ std::string InputCells(TOutputFormat format, const std::vector<const TRankColumn
     return text;
 }
 
-void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
+void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out,
+                TWriteThreads threads)
 {
     const std::vector<const TRankColumn *> columns = ColumnsOf(TOutputFormat::Table);
     const std::vector<const TRankColumn *> reading = ReadingColumns(columns);
@@ -486,9 +552,8 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
     const TNames cells(inputs, [](const std::string &text) { return text; });
     const std::size_t room = tableWidth + middles.Longest() + cells.Longest() + RowSlack;
 
-    TRank rank;
-    std::string printable;
-    ranking.ForEach([&](const TRankedRow &row) {
+    WriteRows(ranking, out, threads, [&](TOut &out, TRank &rank, const TRankedRow &row) {
+        std::string printable;
         char *p = out.Room(room + 4 * row.Number.size());
         rank.Next();
         p = Put(p, rank.Padded(rankWidth));
@@ -543,7 +608,7 @@ std::string JsonString(std::string_view text)
 /// CSV and JSON: the rank, number and count, then the reading's cells and the input's, a row a
 /// line.
 void WriteRecords(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names,
-                  TOutputFormat format, TOut &out)
+                  TOutputFormat format, TOut &out, TWriteThreads threads)
 {
     const bool json = format == TOutputFormat::Json;
     const std::vector<const TRankColumn *> columns = ColumnsOf(format);
@@ -570,8 +635,7 @@ void WriteRecords(const IRanking &ranking, const TReadingCache &cache, const std
         char *p = out.Room(header.size() + RowSlack);
         out.Done(Put(p, header + "\n"));
     }
-    TRank rank;
-    ranking.ForEach([&](const TRankedRow &row) {
+    WriteRows(ranking, out, threads, [&](TOut &out, TRank &rank, const TRankedRow &row) {
         char *p = out.Room(room + 6 * row.Number.size());
         rank.Next();
         p = Put(p, rankKey);
@@ -629,16 +693,16 @@ std::string Working(const TReadingView &view)
 }
 
 void WriteRanking(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &inputNames,
-                  TOutputFormat format, const TTextSink &sink)
+                  TOutputFormat format, const TTextSink &sink, TWriteThreads threads)
 {
     TOut out(sink);
     switch (format) {
     case TOutputFormat::Table:
-        WriteTable(ranking, cache, inputNames, out);
+        WriteTable(ranking, cache, inputNames, out, threads);
         break;
     case TOutputFormat::Csv:
     case TOutputFormat::Json:
-        WriteRecords(ranking, cache, inputNames, format, out);
+        WriteRecords(ranking, cache, inputNames, format, out, threads);
         break;
     }
 }

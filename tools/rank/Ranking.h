@@ -35,6 +35,15 @@ struct TRowsSummary {
     std::vector<bool> Ids = std::vector<bool>(TReadingCache::IdCount); ///< the rows' reading ids
 };
 
+/// A stretch of the rows that can be walked apart from the others (see IRanking::Spans).
+struct TRowSpan {
+    std::uint64_t FirstRank = 1; ///< the rank of its first row
+    std::size_t Group = 0;
+    std::uint64_t Begin = 0, End = 0; ///< places in the group
+    std::size_t Start = 0;            ///< the input that holds Begin, by index of its start
+    std::uint64_t LongLine = 0;       ///< long lines before Begin
+};
+
 /// Candidates in input order go in; rows come out by group, and in input order within a group.
 /// The same text given again only counts: it keeps the place of its first occurrence.
 class IRanking {
@@ -55,6 +64,10 @@ public:
     /// No more candidates: call before ForEach.
     virtual void Finish() = 0;
     virtual void ForEach(const std::function<void(const TRankedRow &)> &row) const = 0;
+    /// The rows cut into spans of about rows rows each, in order, that ForEachIn can walk on
+    /// threads of their own; none when the ranking cannot be cut (ForEach gives all the rows).
+    virtual std::vector<TRowSpan> Spans(std::uint64_t) const { return {}; }
+    virtual void ForEachIn(const TRowSpan &, const std::function<void(const TRankedRow &)> &) const {}
     /// Sums up the rows. The Number of each row that is not ByLastFour goes to number (and may
     /// that of others). By default from ForEach.
     virtual TRowsSummary Summary(const std::function<void(std::string_view)> &number) const;
@@ -91,6 +104,8 @@ public:
                    std::size_t file) override;
     void Finish() override;
     void ForEach(const std::function<void(const TRankedRow &)> &row) const override;
+    std::vector<TRowSpan> Spans(std::uint64_t rows) const override;
+    void ForEachIn(const TRowSpan &span, const std::function<void(const TRankedRow &)> &row) const override;
     TRowsSummary Summary(const std::function<void(std::string_view)> &number) const override;
 
     /// Finish collapses the groups on up to this many threads (1 unless told).
