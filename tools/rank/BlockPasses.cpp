@@ -14,20 +14,14 @@
 #include <thread>
 #include <vector>
 
-TReadCandidate ReadCandidate(const TCandidate &candidate, TReadingCache &cache,
-                             std::string &scratch) {
+TReadCandidate ReadOtherCandidate(const TCandidate &candidate, TReadingCache &cache, std::string &scratch)
+{
     if (candidate.Cut) {
         // Shown as cut; still far too long for a number, so it reads as the whole would.
         scratch.assign(candidate.Text);
         scratch += "…";
         const std::uint16_t id = cache.Read(ToAnsi(Utf8ToUtf16(scratch)));
         return {scratch, TReadingCache::NoKey, id, cache.Group(id)};
-    }
-    // ASCII is the same bytes in code page 936: ToAnsi's own fast path would copy it as it is.
-    if (candidate.Ascii) {
-        std::uint64_t key;
-        const std::uint16_t id = cache.Read(candidate.Text, key);
-        return {candidate.Text, key, id, cache.Group(id)};
     }
     const std::uint16_t id = cache.Read(ToAnsi(Utf8ToUtf16(candidate.Text)));
     return {candidate.Text, TReadingCache::NoKey, id, cache.Group(id)};
@@ -175,8 +169,8 @@ void TBlockPasses::AbsorbInto(TReadingCache &cache) const {
 }
 
 void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
-    // A few blocks a thread in flight: each thread finds the next waiting when it is done.
-    const std::size_t inFlight = 2 * F->Threads.size() + 1;
+    // A block a thread in flight and two more: a thread finds the next waiting when it is done.
+    const std::size_t inFlight = F->Threads.size() + 2;
     std::vector<std::unique_ptr<TBlock>> blocks(inFlight);
     for (auto &block : blocks) {
         block = std::make_unique<TBlock>();
@@ -203,6 +197,11 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
         }
         line += block.LineEnds;
         F->Takes.store(sink.Takes(), std::memory_order_relaxed);
+        // Once the ranking takes few candidates, what the first blocks kept is let go.
+        if (block.Found.capacity() > 4 * block.Found.size() + 1024) {
+            std::vector<TBlock::TFound>().swap(block.Found);
+            std::string().swap(block.Texts);
+        }
     };
 
     while (!ended || !flying.empty()) {

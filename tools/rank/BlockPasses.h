@@ -19,9 +19,19 @@ struct TReadCandidate {
     TRankGroup Group;
 };
 
-/// Reads a candidate. scratch holds the text when it is not the candidate's own.
-TReadCandidate ReadCandidate(const TCandidate &candidate, TReadingCache &cache,
-                             std::string &scratch);
+/// Reads a candidate that is not plain ASCII or was cut. scratch holds the text when it is not the
+/// candidate's own.
+TReadCandidate ReadOtherCandidate(const TCandidate &candidate, TReadingCache &cache, std::string &scratch);
+
+/// Reads a candidate. Inline for nearly every candidate: plain ASCII, which is the same bytes in
+/// code page 936 (ToAnsi's own fast path would copy it as it is).
+inline TReadCandidate ReadCandidate(const TCandidate &candidate, TReadingCache &cache, std::string &scratch)
+{
+    if (candidate.Cut || !candidate.Ascii) return ReadOtherCandidate(candidate, cache, scratch);
+    std::uint64_t key;
+    const std::uint16_t id = cache.Read(candidate.Text, key);
+    return {candidate.Text, key, id, cache.Group(id)};
+}
 
 /// Receives what the passes found, in input order, with the lines of the whole input.
 class IBlockSink {
