@@ -46,6 +46,7 @@ struct TBlock {
     std::vector<TFound> Found;
     std::string Texts;
     std::uint64_t LineEnds = 0;
+    std::exception_ptr Failure; // what the pass threw, to be thrown again where it is handed on
     bool Done = false;
 };
 
@@ -129,11 +130,15 @@ struct TBlockPasses::TState {
                 block = Queue.front();
                 Queue.pop_front();
             }
-            TBlockPass pass(*block, cache, Takes.load(std::memory_order_relaxed));
-            TCandidateReader reader(pass);
-            reader.Feed(std::string_view(block->Bytes.data(), block->Size));
-            reader.Finish();
-            block->LineEnds = reader.Line() - 1;
+            try {
+                TBlockPass pass(*block, cache, Takes.load(std::memory_order_relaxed));
+                TCandidateReader reader(pass);
+                reader.Feed(std::string_view(block->Bytes.data(), block->Size));
+                reader.Finish();
+                block->LineEnds = reader.Line() - 1;
+            } catch (...) {
+                block->Failure = std::current_exception();
+            }
             {
                 std::lock_guard lock(Mutex);
                 block->Done = true;
@@ -186,7 +191,25 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
     bool ended = false, alone = false;
     std::vector<char> rest; // what the calling thread reads alone, when it comes to that
 
+    // Whatever is thrown, no pass is left with a block that is gone: those still waiting are
+    // taken back, the others waited for.
+    struct TDrain {
+        TState &State;
+        std::deque<TBlock *> &Flying;
+        ~TDrain()
+        {
+            std::unique_lock lock(State.Mutex);
+            for (TBlock *block : Flying) {
+                const auto waiting = std::find(State.Queue.begin(), State.Queue.end(), block);
+                if (waiting != State.Queue.end())
+                    State.Queue.erase(waiting);
+                else
+                    State.Done.wait(lock, [&] { return block->Done; });
+            }
+        }
+    } drain{*F, flying};
     const auto handOn = [&](TBlock &block) {
+        if (block.Failure) std::rethrow_exception(block.Failure);
         for (const TBlock::TFound &found : block.Found) {
             const std::string_view text(block.Texts.data() + found.Start, found.Size);
             const std::uint64_t at = found.Line + line - 1;
@@ -233,6 +256,7 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
             block.Found.clear();
             block.Texts.clear();
             block.Done = false;
+            block.Failure = nullptr;
             {
                 std::lock_guard lock(F->Mutex);
                 F->Queue.push_back(&block);
