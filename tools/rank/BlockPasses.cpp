@@ -117,8 +117,16 @@ struct TBlockPasses::TState {
     std::deque<TBlock *> Queue; // blocks waiting for a pass
     std::atomic<TRankGroup> Takes{TRankGroup::InputMessage};
     bool Stop = false;
+    unsigned MostThreads = 1;
     std::vector<std::unique_ptr<TReadingCache>> Caches;
     std::vector<std::thread> Threads;
+
+    void StartThread()
+    {
+        Caches.push_back(std::make_unique<TReadingCache>());
+        TReadingCache *const cache = Caches.back().get();
+        Threads.emplace_back([this, cache] { Pass(*cache); });
+    }
 
     void Pass(TReadingCache &cache) {
         for (;;) {
@@ -152,11 +160,10 @@ TBlockPasses::TBlockPasses(unsigned threads, std::size_t blockBytes)
     : F(std::make_unique<TState>()) {
     F->BlockBytes = std::max<std::size_t>(blockBytes, 1);
     threads = std::max(threads, 1u);
-    for (unsigned t = 0; t < threads; ++t)
-        F->Caches.push_back(std::make_unique<TReadingCache>());
-    for (unsigned t = 0; t < threads; ++t)
-        F->Threads.emplace_back([this, t] { F->Pass(*F->Caches[t]); });
+    F->MostThreads = threads;
 }
+
+
 
 TBlockPasses::~TBlockPasses() {
     {
@@ -175,12 +182,12 @@ void TBlockPasses::AbsorbInto(TReadingCache &cache) const {
 
 void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
     // A block a thread in flight and two more: a thread finds the next waiting when it is done.
-    const std::size_t inFlight = F->Threads.size() + 2;
+    // Their bytes are only taken when a block is first read into.
+    const std::size_t inFlight = F->MostThreads + 2;
     std::vector<std::unique_ptr<TBlock>> blocks(inFlight);
-    for (auto &block : blocks) {
+    for (auto &block : blocks)
         block = std::make_unique<TBlock>();
-        block->Bytes.resize(F->BlockBytes);
-    }
+    std::uint64_t given = 0; // bytes handed to the passes
     std::deque<TBlock *> flying, idle;
     for (auto &block : blocks)
         idle.push_back(block.get());
@@ -230,6 +237,7 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
     while (!ended || !flying.empty()) {
         while (!ended && !idle.empty()) {
             TBlock &block = *idle.front();
+            block.Bytes.resize(F->BlockBytes);
             std::copy(carry.begin(), carry.end(), block.Bytes.begin());
             const std::size_t want = F->BlockBytes - carry.size();
             const std::size_t got = std::fread(block.Bytes.data() + carry.size(), 1, want, in);
@@ -251,6 +259,11 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
                 size = cut;
             }
             if (size == 0) break;
+            // A thread for every two blocks of input, up to the most: each reads every outcome
+            // once for its cache, which a short input would not repay.
+            if (F->Threads.size() < F->MostThreads && given >= 2 * F->BlockBytes * F->Threads.size())
+                F->StartThread();
+            given += size;
             idle.pop_front();
             block.Size = size;
             block.Found.clear();
