@@ -408,7 +408,7 @@ std::string CsvField(std::string_view text)
 std::string JsonString(std::string_view text);
 
 /// The cells of the reading columns for one id, the row's last four digits between Head and
-/// Tail where a cell has them. pad gives the spaces a table's cell needs after and before it.
+/// Tail where a cell has them. pad gives the spaces a table's cell needs before and after it.
 template <typename Pad>
 TMiddles::TParts ReadingCells(TOutputFormat format, const std::vector<const TRankColumn *> &columns,
                               const TReadingView &view, Pad pad)
