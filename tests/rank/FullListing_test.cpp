@@ -1,7 +1,8 @@
 // The whole listing of the command, in each format, against a plain ranking written out the
 // plain way: a map from each text to its first place and count, a stable sort by group, and rows
-// put together field by field.
+// put together cell by cell from the list of columns.
 #include "tools/rank/CandidateReader.h"
+#include "tools/rank/RankColumns.h"
 #include "tools/rank/RankCommand.h"
 #include "tools/rank/Utf8Text.h"
 
@@ -67,18 +68,6 @@ private:
     std::vector<TPlainRow> FRows;
 };
 
-std::string FourDigits(int n)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d", n);
-    return text;
-}
-
-std::string Kind(const TReadingView &view)
-{
-    return view.Favoured ? "favoured" : view.Message.empty() ? "reading" : "message";
-}
-
 std::string Shown(const std::string &number)
 {
     std::string shown;
@@ -98,30 +87,82 @@ std::string Shown(const std::string &number)
     return shown;
 }
 
+/// A reading's value as text, its last four digits in place.
+std::string Text(const TReadingValue &value, const TReadingView &view)
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", view.LastFour);
+    return value.Before + (value.LastFour ? digits : "") + value.After;
+}
+
+/// The cell of a column for a row, as plain text before any quoting or padding; the names of the
+/// inputs as given.
+std::string Cell(const TRankColumn &column, std::size_t r, const TPlainRow &row, TReadingCache &cache,
+                 const std::vector<std::string> &names)
+{
+    switch (column.Cell) {
+    case TCell::Rank:
+        return std::to_string(r + 1);
+    case TCell::Number:
+        return row.Number;
+    case TCell::Count:
+        return std::to_string(row.Count);
+    case TCell::Reading:
+        return Text(column.Value(cache.View(row.Id)), cache.View(row.Id));
+    case TCell::File:
+        return names[row.File];
+    case TCell::Line:
+        return std::to_string(row.Line);
+    case TCell::FileLine:
+        return (names.size() > 1 ? names[row.File] + ":" : "") + std::to_string(row.Line);
+    }
+    return {};
+}
+
+std::vector<const TRankColumn *> Columns(bool table)
+{
+    std::vector<const TRankColumn *> columns;
+    for (const TRankColumn &column : RankColumns)
+        if (!(table ? column.Header : column.Key).empty()) columns.push_back(&column);
+    return columns;
+}
+
 std::string PlainTable(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
 {
-    const std::vector<std::string> headers = {"名次", "号码", "次数", "吉凶", "星级", "诗句或提示", "算法", "行"};
+    const std::vector<const TRankColumn *> columns = Columns(true);
+    std::vector<std::string> headers;
+    for (const TRankColumn *column : columns)
+        headers.emplace_back(column->Header);
     std::vector<std::vector<std::string>> cells;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const TReadingView &view = cache.View(rows[r].Id);
-        cells.push_back({std::to_string(r + 1), Shown(rows[r].Number), std::to_string(rows[r].Count), view.Nature,
-                         view.Stars, view.Message.empty() ? view.Verse1 + " " + view.Verse2 : view.Message,
-                         view.LastFour < 0 ? "" : FourDigits(view.LastFour) + " ÷ 80 余 " + std::to_string(view.Index),
-                         (names.size() > 1 ? names[rows[r].File] + ":" : "") + std::to_string(rows[r].Line)});
+        cells.emplace_back();
+        for (const TRankColumn *column : columns) {
+            const std::string cell = Cell(*column, r, rows[r], cache, names);
+            cells.back().push_back(column->Cell == TCell::Number ? Shown(cell) : cell);
+        }
     }
     std::vector<std::size_t> widths;
     for (std::size_t c = 0; c < headers.size(); ++c) {
         widths.push_back(DisplayWidth(headers[c]));
         for (const std::vector<std::string> &row : cells)
-            if (c + 1 < headers.size()) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
     }
-    // Rank and count to the right, the line as it is, the rest to the left.
     const auto line = [&](const std::vector<std::string> &row) {
         std::string text;
         for (std::size_t c = 0; c < row.size(); ++c) {
             const std::string pad(widths[c] - std::min(widths[c], DisplayWidth(row[c])), ' ');
             if (c > 0) text += "  ";
-            text += c == 0 || c == 2 ? pad + row[c] : c + 1 == row.size() ? row[c] : row[c] + pad;
+            switch (columns[c]->Align) {
+            case TAlign::Right:
+                text += pad + row[c];
+                break;
+            case TAlign::Left:
+                text += row[c] + pad;
+                break;
+            case TAlign::Unpadded:
+                text += row[c];
+                break;
+            }
         }
         return text + "\n";
     };
@@ -142,24 +183,14 @@ std::string CsvField(const std::string &text)
 
 std::string PlainCsv(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
 {
-    std::string csv = "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n";
+    const std::vector<const TRankColumn *> columns = Columns(false);
+    std::string csv;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        csv += (c > 0 ? "," : "") + std::string(columns[c]->Key);
+    csv += "\n";
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const TReadingView &view = cache.View(rows[r].Id);
-        const std::vector<std::string> fields = {std::to_string(r + 1),
-                                                 CsvField(rows[r].Number),
-                                                 std::to_string(rows[r].Count),
-                                                 Kind(view),
-                                                 CsvField(view.Nature),
-                                                 view.StarCount > 0 ? std::to_string(view.StarCount) : "",
-                                                 CsvField(view.Verse1),
-                                                 CsvField(view.Verse2),
-                                                 view.LastFour < 0 ? "" : FourDigits(view.LastFour),
-                                                 view.LastFour < 0 ? "" : std::to_string(view.Index),
-                                                 CsvField(view.Message),
-                                                 CsvField(names[rows[r].File]),
-                                                 std::to_string(rows[r].Line)};
-        for (std::size_t f = 0; f < fields.size(); ++f)
-            csv += (f > 0 ? "," : "") + fields[f];
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            csv += (c > 0 ? "," : "") + CsvField(Cell(*columns[c], r, rows[r], cache, names));
         csv += "\n";
     }
     return csv;
@@ -184,19 +215,18 @@ std::string JsonString(const std::string &text)
 
 std::string PlainJson(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
 {
-    const auto text = [](const std::string &t) { return t.empty() ? std::string("null") : JsonString(t); };
-    const auto number = [](int n) { return n < 0 ? std::string("null") : std::to_string(n); };
+    const std::vector<const TRankColumn *> columns = Columns(false);
     std::string json;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const TReadingView &view = cache.View(rows[r].Id);
-        json += "{\"rank\":" + std::to_string(r + 1) + ",\"number\":" + JsonString(rows[r].Number) +
-                ",\"count\":" + std::to_string(rows[r].Count) + ",\"kind\":\"" + Kind(view) +
-                "\",\"nature\":" + text(view.Nature) +
-                ",\"stars\":" + number(view.StarCount > 0 ? view.StarCount : -1) + ",\"verse1\":" + text(view.Verse1) +
-                ",\"verse2\":" + text(view.Verse2) +
-                ",\"last_four\":" + text(view.LastFour < 0 ? "" : FourDigits(view.LastFour)) +
-                ",\"index\":" + number(view.Index) + ",\"message\":" + text(view.Message) +
-                ",\"file\":" + JsonString(names[rows[r].File]) + ",\"line\":" + std::to_string(rows[r].Line) + "}\n";
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::string cell = Cell(*columns[c], r, rows[r], cache, names);
+            // The number, the rank, the count and the line are always there; other cells are
+            // null when empty.
+            const bool always = columns[c]->Cell != TCell::Reading;
+            json += (c == 0 ? "{\"" : ",\"") + std::string(columns[c]->Key) + "\":" +
+                    (cell.empty() && !always ? "null" : columns[c]->JsonNumber ? cell : JsonString(cell));
+        }
+        json += "}\n";
     }
     return json;
 }
@@ -244,13 +274,31 @@ std::string TempFile(const std::string &name)
     return testing::TempDir() + "rank_full_listing_" + std::to_string(getpid()) + "_" + name;
 }
 
+/// How the command reads and writes: on how many threads, in blocks of at most how many bytes,
+/// and how many rows a thread writes at a time.
+struct TReading {
+    unsigned Threads;
+    std::size_t BlockBytes;
+    std::uint64_t SpanRows;
+};
+
+/// One reader and writer for the whole input; two and nine threads over blocks of 1 KiB, every
+/// block cut after a line end, writing a few rows at a time (so that spans end inside a group
+/// and at its end); three threads over blocks of 64 bytes, where a block of a long candidate has
+/// no place to cut and the rest of the input is read by one reader.
+const std::vector<TReading> Readings = {
+    {1, TRankOptions().BlockBytes, TRankOptions().SpanRows}, {2, 1024, 7}, {9, 1024, 1}, {3, 64, 50}};
+
 std::string RunOn(const std::vector<std::string> &files, TOutputFormat format,
-                  std::optional<std::uint64_t> top = std::nullopt)
+                  std::optional<std::uint64_t> top = std::nullopt, TReading reading = Readings[0])
 {
     TRankOptions options;
     options.Format = format;
     options.Files = files;
     options.Top = top;
+    options.Threads = reading.Threads;
+    options.BlockBytes = reading.BlockBytes;
+    options.SpanRows = reading.SpanRows;
     std::FILE *out = std::tmpfile(), *err = std::tmpfile();
     EXPECT_EQ(RunRank(options, stdin, out, err), RankOk);
     std::string text;
@@ -280,15 +328,23 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat)
     const std::vector<TPlainRow> rows = plain.Rows(lists);
     ASSERT_GT(rows.size(), 300u);
     ASSERT_LT(rows.size(), 1000u) << "many repeats";
-    EXPECT_EQ(RunOn(files, TOutputFormat::Table), PlainTable(rows, plain.FCache, files));
-    EXPECT_EQ(RunOn(files, TOutputFormat::Csv), PlainCsv(rows, plain.FCache, files));
-    EXPECT_EQ(RunOn(files, TOutputFormat::Json), PlainJson(rows, plain.FCache, files));
-    // The best K alone, as the bounded ranking gives them.
-    for (const std::size_t k : {1u, 7u, 250u}) {
-        const std::vector<TPlainRow> best(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(k));
-        EXPECT_EQ(RunOn(files, TOutputFormat::Table, k), PlainTable(best, plain.FCache, files)) << k;
-        EXPECT_EQ(RunOn(files, TOutputFormat::Csv, k), PlainCsv(best, plain.FCache, files)) << k;
-        EXPECT_EQ(RunOn(files, TOutputFormat::Json, k), PlainJson(best, plain.FCache, files)) << k;
+    // Whatever the threads, the same rows in the same order with the same lines.
+    for (const TReading reading : Readings) {
+        const std::string how = std::to_string(reading.Threads) + " threads, blocks of " +
+                                std::to_string(reading.BlockBytes) + ", spans of " + std::to_string(reading.SpanRows);
+        EXPECT_EQ(RunOn(files, TOutputFormat::Table, {}, reading), PlainTable(rows, plain.FCache, files)) << how;
+        EXPECT_EQ(RunOn(files, TOutputFormat::Csv, {}, reading), PlainCsv(rows, plain.FCache, files)) << how;
+        EXPECT_EQ(RunOn(files, TOutputFormat::Json, {}, reading), PlainJson(rows, plain.FCache, files)) << how;
+        // The best K alone, as the bounded ranking gives them.
+        for (const std::size_t k : {1u, 7u, 250u}) {
+            const std::vector<TPlainRow> best(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(k));
+            EXPECT_EQ(RunOn(files, TOutputFormat::Table, k, reading), PlainTable(best, plain.FCache, files))
+                << k << ", " << how;
+            EXPECT_EQ(RunOn(files, TOutputFormat::Csv, k, reading), PlainCsv(best, plain.FCache, files))
+                << k << ", " << how;
+            EXPECT_EQ(RunOn(files, TOutputFormat::Json, k, reading), PlainJson(best, plain.FCache, files))
+                << k << ", " << how;
+        }
     }
     // With one input the table leaves out its name; with plain numbers alone they set the width.
     TPlainRanking one;

@@ -1,4 +1,5 @@
 // The command run in process: arguments, full-width digits, separators, --top, and what it reports.
+#include "tools/rank/RankColumns.h"
 #include "tools/rank/RankCommand.h"
 #include "tools/rank/Utf8Text.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -170,6 +172,40 @@ TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew)
     EXPECT_NE(result.Err.find("15 more pieces"), std::string::npos) << result.Err;
 }
 
+TEST(RankCommand, OnAnyThreadsTheListAndTheReportsAreTheSame)
+{
+    // Pieces that are not UTF-8 in many blocks, a character split where a block would end, and
+    // a line longer than a block.
+    std::string input;
+    for (int i = 0; i < 400; ++i) {
+        input += "1390000" + std::to_string(1000 + i * 7 % 300) + (i % 3 == 0 ? "\n" : ", ");
+        if (i % 17 == 0) input += "13\xC3" + std::to_string(i) + "\n";
+        if (i % 50 == 0) input += "１３９００００００７３；\r\n";
+        if (i == 300) input += std::string(300, '8') + "\n";
+    }
+    std::string error;
+    TRankOptions options = *ParseRankArguments({"--csv"}, error);
+    std::vector<TRunResult> results;
+    for (const unsigned threads : {1u, 2u, 5u}) {
+        options.Threads = threads;
+        options.BlockBytes = 200;
+        std::FILE *in = std::tmpfile(), *out = std::tmpfile(), *err = std::tmpfile();
+        std::fwrite(input.data(), 1, input.size(), in);
+        std::rewind(in);
+        const int code = RunRank(options, in, out, err);
+        std::fclose(in);
+        results.push_back(TRunResult{code, ReadBack(out), ReadBack(err)});
+    }
+    EXPECT_EQ(results[0].Code, RankInputFailed);
+    EXPECT_NE(results[0].Err.find("14 more pieces"), std::string::npos) << results[0].Err;
+    EXPECT_NE(results[0].Err.find("(stdin):66: "), std::string::npos) << results[0].Err;
+    for (std::size_t r = 1; r < results.size(); ++r) {
+        EXPECT_EQ(results[r].Code, results[0].Code) << r;
+        EXPECT_EQ(results[r].Out, results[0].Out) << r;
+        EXPECT_EQ(results[r].Err, results[0].Err) << r;
+    }
+}
+
 TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
 {
     const std::string longer(100, '1');
@@ -183,9 +219,11 @@ TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
 
 TEST(RankCommand, EmptyInputGivesOnlyTheHeader)
 {
+    std::string header;
+    for (const TRankColumn &column : RankColumns)
+        if (!column.Key.empty()) header += (header.empty() ? "" : ",") + std::string(column.Key);
     EXPECT_EQ(RunTool({"--csv"}, "").Out,
-              std::string(RankDefaultBom ? "\xEF\xBB\xBF" : "") +
-                  "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n");
+              std::string(RankDefaultBom ? "\xEF\xBB\xBF" : "") + header + "\n");
     EXPECT_EQ(RunTool({"--json"}, " \n ,").Out, "");
     const TRunResult table = RunTool({}, "");
     EXPECT_EQ(table.Code, RankOk);
@@ -199,6 +237,8 @@ struct TArgumentCase {
     TOutputFormat Format;
     std::optional<std::uint64_t> Top;
     std::vector<std::string> Files;
+    std::string_view ErrorHas = {}; ///< a usage error says this
+    unsigned Threads = 0;
 };
 
 class ArgumentCases : public testing::TestWithParam<TArgumentCase> {};
@@ -210,11 +250,13 @@ TEST_P(ArgumentCases, ParseOrFailWithAReason)
     ASSERT_EQ(options.has_value(), GetParam().Valid) << error;
     if (!options) {
         EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(GetParam().ErrorHas), std::string::npos) << error;
         return;
     }
     EXPECT_EQ(options->Format, GetParam().Format);
     EXPECT_EQ(options->Top, GetParam().Top);
     EXPECT_EQ(options->Files, GetParam().Files);
+    EXPECT_EQ(options->Threads, GetParam().Threads);
 }
 
 using enum TOutputFormat;
@@ -228,10 +270,25 @@ INSTANTIATE_TEST_SUITE_P(
                     TArgumentCase{"TopJoined", {"--top=12", "--csv"}, true, Csv, 12, {"-"}},
                     TArgumentCase{"DoubleDashEndsOptions", {"--", "--csv", "-"}, true, Table, {}, {"--csv", "-"}},
                     TArgumentCase{"TopWithoutK", {"--top"}, false, Table, {}, {}},
-                    TArgumentCase{"TopZero", {"--top", "0"}, false, Table, {}, {}},
+                    TArgumentCase{"TopLargest", {"--top", "18446744073709551615"}, true, Table,
+                                  std::numeric_limits<std::uint64_t>::max(), {"-"}},
+                    TArgumentCase{"TopZero", {"--top", "0"}, false, Table, {}, {}, "positive whole number"},
+                    TArgumentCase{"TopTooLarge", {"--top", "99999999999999999999"}, false, Table, {}, {},
+                                  "too large, the largest is 18446744073709551615"},
+                    TArgumentCase{"TopJustTooLarge", {"--top=18446744073709551616"}, false, Table, {}, {},
+                                  "最大是 18446744073709551615"},
+                    TArgumentCase{"TopHugeNegative", {"--top", "-99999999999999999999"}, false, Table, {}, {},
+                                  "positive whole number"},
                     TArgumentCase{"TopNotANumber", {"--top", "many"}, false, Table, {}, {}},
                     TArgumentCase{"TopTrailingText", {"--top=5x"}, false, Table, {}, {}},
                     TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
+                    TArgumentCase{"ThreadsApart", {"--threads", "3"}, true, Table, {}, {"-"}, {}, 3},
+                    TArgumentCase{"ThreadsJoined", {"--threads=1", "--json"}, true, Json, {}, {"-"}, {}, 1},
+                    TArgumentCase{"ThreadsPastTheMost", {"--threads=100000"}, true, Table, {}, {"-"}, {}, 256},
+                    TArgumentCase{"ThreadsWithoutN", {"--threads"}, false, Table, {}, {}, "needs N"},
+                    TArgumentCase{"ThreadsZero", {"--threads", "0"}, false, Table, {}, {}, "positive whole number"},
+                    TArgumentCase{"ThreadsTooLarge", {"--threads=99999999999999999999"}, false, Table, {}, {},
+                                  "too large"},
                     TArgumentCase{"CsvAndJson", {"--csv", "--json"}, false, Table, {}, {}},
                     TArgumentCase{"UnknownOption", {"--colour"}, false, Table, {}, {}},
                     TArgumentCase{"UnknownShortOption", {"-x"}, false, Table, {}, {}}),

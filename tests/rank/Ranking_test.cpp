@@ -281,6 +281,17 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
         }
         EXPECT_EQ(Rows(ranking), expected) << "collapsed at " << collapseAt << ", counts aside from " << countAside;
         EXPECT_EQ(ranking.Size(), expected.size());
+        // Span by span, as threads write them: the same rows, whatever the spans' size.
+        for (const std::uint64_t spanRows : {1u, 3u, 64u, 100000u}) {
+            std::vector<TRow> walked;
+            const std::vector<TRowSpan> spans = ranking.Spans(spanRows);
+            EXPECT_GE(spans.size(), std::min<std::size_t>(expected.size() / spanRows, 10)) << spanRows;
+            for (const TRowSpan &span : spans)
+                ranking.ForEachIn(span, [&](const TRankedRow &r) {
+                    walked.push_back(TRow{r.Rank, std::string(r.Number), r.Count, r.ReadingId, r.File, r.Line});
+                });
+            EXPECT_EQ(walked, expected) << "spans of " << spanRows << ", collapsed at " << collapseAt;
+        }
     }
 }
 

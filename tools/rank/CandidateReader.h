@@ -48,6 +48,8 @@ public:
     }
 
     void Feed(std::string_view bytes);
+    /// The line being read, from 1: after a line end, the number of line ends so far plus one.
+    std::uint64_t Line() const noexcept { return FLine; }
     /// The input has ended: gives the last candidate and reports a character cut off at the end.
     void Finish();
 

@@ -2,6 +2,7 @@
 // failed.
 #include "RankCommand.h"
 
+#include "BlockPasses.h"
 #include "CandidateReader.h"
 #include "Utf8Text.h"
 #include "platform/text/AnsiString.h"
@@ -9,13 +10,17 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <thread>
 
 namespace {
 
 constexpr std::string_view Program = "haoma-rank";
 constexpr std::string_view StdinName = "(stdin)";
 constexpr std::size_t BlockSize = 1 << 20;
+/// More threads than this are no faster, and each holds a few blocks.
+constexpr unsigned MostThreads = 256;
 /// Past this many reports of bytes that are not UTF-8 in one input, the rest are only counted.
 constexpr std::uint64_t NotUtf8Reports = 10;
 
@@ -39,6 +44,7 @@ constexpr std::string_view HelpText =
   --bom        CSV 开头写 UTF-8 字节顺序标记，好让 Windows 上的电子表格认出 UTF-8
                （Windows 上默认如此）
   --no-bom     不写字节顺序标记（其他系统上默认如此）
+  --threads N  同时用 N 个线程读（默认每个处理器核一个；结果都一样）
   -h, --help   显示本帮助
   --version    显示版本
 
@@ -67,6 +73,7 @@ Options:
   --bom        start CSV with a UTF-8 byte-order mark, so that spreadsheet programs on Windows
                read it as UTF-8 (the default on Windows)
   --no-bom     no byte-order mark (the default elsewhere)
+  --threads N  read with N threads at once (one a core unless told; the list is the same)
   -h, --help   show this help
   --version    show the version
 
@@ -120,7 +127,7 @@ std::string Escaped(std::string_view bytes)
     return out;
 }
 
-class TRankRun final : public ICandidateSink {
+class TRankRun final : public ICandidateSink, public IBlockSink {
 public:
     TRankRun(IRanking &ranking, TReadingCache &cache, std::FILE *err) : FRanking(ranking), FCache(cache), FErr(err) {}
 
@@ -143,26 +150,18 @@ public:
 
     void Candidate(const TCandidate &candidate) override
     {
-        if (candidate.Cut) {
-            // Shown as cut; still far too long for a number, so it reads as the whole would.
-            const std::string text = std::string(candidate.Text) + "…";
-            const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(text)));
-            FRanking.Add(text, id, FCache.Group(id), candidate.Line, FFile);
-            return;
-        }
-        // ASCII is the same bytes in code page 936: ToAnsi's own fast path would copy it as it is.
-        if (candidate.Ascii) {
-            std::uint64_t key;
-            const std::uint16_t id = FCache.Read(candidate.Text, key);
-            if (key != TReadingCache::NoKey)
-                FRanking.AddNumber(candidate.Text, key, FCache.Group(id), candidate.Line, FFile);
-            else
-                FRanking.Add(candidate.Text, id, FCache.Group(id), candidate.Line, FFile);
-            return;
-        }
-        const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(candidate.Text)));
-        FRanking.Add(candidate.Text, id, FCache.Group(id), candidate.Line, FFile);
+        Candidate(ReadCandidate(candidate, FCache, FScratch), candidate.Line);
     }
+
+    void Candidate(const TReadCandidate &read, std::uint64_t line) override
+    {
+        if (read.Key != TReadingCache::NoKey)
+            FRanking.AddNumber(read.Text, read.Key, read.Group, line, FFile);
+        else
+            FRanking.Add(read.Text, read.Id, read.Group, line, FFile);
+    }
+
+    TRankGroup Takes() const override { return FRanking.Takes(); }
 
     void NotUtf8(const TNotUtf8 &piece) override
     {
@@ -177,6 +176,7 @@ private:
     IRanking &FRanking;
     TReadingCache &FCache;
     std::FILE *FErr;
+    std::string FScratch;
     std::size_t FFile = 0;
     std::string FName;
     std::uint64_t FNotUtf8 = 0;
@@ -204,13 +204,27 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
         options.Format = format;
         return true;
     };
-    const auto setTop = [&](std::string_view value) {
-        std::uint64_t k = 0;
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), k);
-        if (ec != std::errc() || end != value.data() + value.size() || k == 0) {
-            error = "--top 要一个正整数 / --top needs a positive whole number, not '" + std::string(value) + "'";
+    // A count for an option: a whole number from 1 up to the largest that fits, which is named
+    // when it is exceeded.
+    const auto count = [&](std::string_view option, std::string_view value, std::uint64_t &n) {
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+        if (ec == std::errc::result_out_of_range && digits) {
+            const std::string most = std::to_string(std::numeric_limits<std::uint64_t>::max());
+            error = std::string(option) + " 的值太大，最大是 " + most + " / " + std::string(option) +
+                    " is too large, the largest is " + most + ", not '" + std::string(value) + "'";
             return false;
         }
+        if (ec != std::errc() || end != value.data() + value.size() || n == 0) {
+            error = std::string(option) + " 要一个正整数 / " + std::string(option) +
+                    " needs a positive whole number, not '" + std::string(value) + "'";
+            return false;
+        }
+        return true;
+    };
+    const auto setTop = [&](std::string_view value) {
+        std::uint64_t k = 0;
+        if (!count("--top", value, k)) return false;
         options.Top = k;
         return true;
     };
@@ -239,6 +253,19 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
             if (!setTop(args[++i])) return std::nullopt;
         } else if (arg.starts_with("--top=")) {
             if (!setTop(arg.substr(6))) return std::nullopt;
+        } else if (arg == "--threads" || arg.starts_with("--threads=")) {
+            std::string_view value;
+            if (arg.size() > 9) {
+                value = arg.substr(10);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = "--threads 后面要跟 N / --threads needs N";
+                return std::nullopt;
+            }
+            std::uint64_t n = 0;
+            if (!count("--threads", value, n)) return std::nullopt;
+            options.Threads = static_cast<unsigned>(std::min<std::uint64_t>(n, MostThreads));
         } else {
             error = "不认识的选项 / unknown option '" + std::string(arg) + "'";
             return std::nullopt;
@@ -250,14 +277,21 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
 
 int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FILE *err)
 {
+    const unsigned threads =
+        options.Threads != 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
     TReadingCache cache;
     std::unique_ptr<IRanking> ranking;
     if (options.Top) {
         ranking = std::make_unique<TTopRanking>(*options.Top);
     } else {
-        ranking = std::make_unique<TFullRanking>();
+        auto full = std::make_unique<TFullRanking>();
+        full->SetFinishThreads(threads);
+        ranking = std::move(full);
     }
     TRankRun run(*ranking, cache, err);
+    // On one thread the input goes straight through one reader.
+    std::unique_ptr<TBlockPasses> passes;
+    if (threads > 1) passes = std::make_unique<TBlockPasses>(threads, options.BlockBytes);
 
     bool failed = false;
     std::vector<std::string> names;
@@ -273,17 +307,21 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
             continue;
         }
         run.StartInput(names.size() - 1, names.back());
-        TCandidateReader reader(run);
-        std::size_t n;
-        while ((n = std::fread(block.get(), 1, BlockSize, f)) > 0)
-            reader.Feed({block.get(), n});
+        if (passes) {
+            passes->Read(f, run, cache);
+        } else {
+            TCandidateReader reader(run);
+            std::size_t n;
+            while ((n = std::fread(block.get(), 1, BlockSize, f)) > 0)
+                reader.Feed({block.get(), n});
+            reader.Finish();
+        }
         if (std::ferror(f)) {
             // What was read before the error still counts.
             std::fprintf(err, "%s: 无法读取 / cannot read %s: %s\n", Program.data(), names.back().c_str(),
                          std::strerror(errno));
             failed = true;
         }
-        reader.Finish();
         run.EndInput();
         if (isStdin)
             std::clearerr(f);
@@ -291,6 +329,7 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
             std::fclose(f);
     }
     failed = failed || run.SawNotUtf8();
+    if (passes) passes->AbsorbInto(cache);
     ranking->Finish();
 
     bool written = true;
@@ -298,9 +337,12 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
         constexpr std::string_view Bom = "\xEF\xBB\xBF";
         written = std::fwrite(Bom.data(), 1, Bom.size(), out) == Bom.size();
     }
-    WriteRanking(*ranking, cache, names, options.Format, [&](std::string_view text) {
-        if (written && std::fwrite(text.data(), 1, text.size(), out) != text.size()) written = false;
-    });
+    WriteRanking(
+        *ranking, cache, names, options.Format,
+        [&](std::string_view text) {
+            if (written && std::fwrite(text.data(), 1, text.size(), out) != text.size()) written = false;
+        },
+        TWriteThreads{threads, options.SpanRows});
     if (std::fflush(out) != 0) written = false;
     if (!written) {
         std::fprintf(err, "%s: 无法写出结果 / cannot write the list: %s\n", Program.data(), std::strerror(errno));

@@ -4,15 +4,20 @@
 #include "RankOutput.h"
 
 #include "Decimal.h"
+#include "RankColumns.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -119,6 +124,12 @@ public:
         return FText.data() + FUsed;
     }
     void Done(const char *end) { FUsed = static_cast<std::size_t>(end - FText.data()); }
+    /// Hands text on after what was written before.
+    void Write(std::string_view text)
+    {
+        Flush();
+        FSink(text);
+    }
     void Flush()
     {
         if (FUsed == 0) return;
@@ -135,14 +146,8 @@ private:
     std::size_t FUsed = 0;
 };
 
-/// Bytes a row may take besides its texts: numbers, gaps and the line end.
+/// Bytes a row may take besides its texts and the table's pads: numbers, keys and the line end.
 constexpr std::size_t RowSlack = 128;
-
-std::string_view Kind(const TReadingView &view)
-{
-    if (view.Favoured) return "favoured";
-    return view.Message.empty() ? "reading" : "message";
-}
 
 /// The last four digits as they were typed, leading zeros kept.
 std::string FourDigits(int n)
@@ -238,7 +243,16 @@ private:
 /// The rank counted up as text: a row costs a digit or two rather than a division per digit.
 class TRank {
 public:
-    TRank() { FText[Room - 1] = '0'; }
+    /// Next gives first, then counts on.
+    explicit TRank(std::uint64_t first = 1)
+    {
+        std::uint64_t before = first - 1;
+        FDigits = 0;
+        do {
+            FText[Room - 1 - FDigits++] = static_cast<char>('0' + before % 10);
+            before /= 10;
+        } while (before != 0);
+    }
     void Next()
     {
         std::size_t i = Room - 1;
@@ -290,176 +304,283 @@ private:
     std::size_t FLongest = 0;
 };
 
-// The table. Columns: rank, number, count, nature, stars, verse or message, working, line.
-enum TColumn { Rank, Number, Count, Nature, Stars, Verse, Work, Line, ColumnCount };
+/// Writes every row by writeRow(out, rank, row). On several threads, spans of the rows are written
+/// at once, each into a text of its own, a few spans a thread at a time, and handed on in order.
+template <typename WriteRow>
+void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads, const WriteRow &writeRow)
+{
+    const std::vector<TRowSpan> spans =
+        threads.Threads > 1 ? ranking.Spans(threads.SpanRows) : std::vector<TRowSpan>();
+    if (spans.size() < 2) {
+        TRank rank;
+        ranking.ForEach([&](const TRankedRow &row) { writeRow(out, rank, row); });
+        return;
+    }
+    const std::size_t batch = 2 * std::size_t{threads.Threads};
+    std::vector<std::string> texts(batch);
+    for (std::size_t first = 0; first < spans.size(); first += batch) {
+        const std::size_t count = std::min(batch, spans.size() - first);
+        std::atomic<std::size_t> next{0};
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        const auto work = [&] {
+            try {
+                for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                    std::string &text = texts[i];
+                    text.clear();
+                    const TTextSink sink = [&text](std::string_view piece) { text += piece; };
+                    TOut own(sink);
+                    TRank rank(spans[first + i].FirstRank);
+                    ranking.ForEachIn(spans[first + i], [&](const TRankedRow &row) { writeRow(own, rank, row); });
+                }
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                failure = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < std::min<std::size_t>(threads.Threads, count); ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread &helper : helpers)
+            helper.join();
+        if (failure) std::rethrow_exception(failure);
+        for (std::size_t i = 0; i < count; ++i)
+            out.Write(texts[i]);
+    }
+}
 
-constexpr std::array<std::string_view, ColumnCount> Headers{"名次", "号码",       "次数", "吉凶",
-                                                            "星级", "诗句或提示", "算法", "行"};
 constexpr std::string_view Gap = "  ";
 
-struct TOutcomeCells {
-    std::array<std::string, ColumnCount> Text;
-    std::array<std::size_t, ColumnCount> Width{};
-};
-
-void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
+/// The columns of one format, in order.
+std::vector<const TRankColumn *> ColumnsOf(TOutputFormat format)
 {
-    const auto outcomeCells = [&](std::uint16_t id) {
-        const TReadingView &view = cache.View(id);
-        TOutcomeCells cells;
-        cells.Text[Nature] = view.Nature;
-        cells.Text[Stars] = view.Stars;
-        cells.Text[Verse] = view.Message.empty() ? view.Verse1 + " " + view.Verse2 : view.Message;
-        cells.Text[Work] = Working(view);
-        for (TColumn c : {Nature, Stars, Verse, Work})
-            cells.Width[c] = DisplayWidth(cells.Text[c]);
-        return cells;
+    std::vector<const TRankColumn *> columns;
+    for (const TRankColumn &column : RankColumns)
+        if (InFormat(column, format == TOutputFormat::Table)) columns.push_back(&column);
+    return columns;
+}
+
+/// The reading cells of a format, from the first after the count up to the input's.
+std::vector<const TRankColumn *> ReadingColumns(const std::vector<const TRankColumn *> &columns)
+{
+    std::vector<const TRankColumn *> reading;
+    for (const TRankColumn *column : columns)
+        if (column->Cell == TCell::Reading) reading.push_back(column);
+    return reading;
+}
+
+/// What comes before a cell of a format: a gap, a comma, or the JSON key.
+std::string Before(TOutputFormat format, const TRankColumn &column, bool first)
+{
+    switch (format) {
+    case TOutputFormat::Table:
+        return first ? std::string() : std::string(Gap);
+    case TOutputFormat::Csv:
+        return first ? std::string() : std::string(",");
+    case TOutputFormat::Json:
+        return (first ? "{\"" : ",\"") + std::string(column.Key) + "\":";
+    }
+    return {};
+}
+
+bool NeedsQuotes(std::string_view text)
+{
+    return text.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+/// The text between a CSV field's quotes.
+std::string CsvEscaped(std::string_view text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (c == '"') escaped += '"';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string CsvField(std::string_view text)
+{
+    return NeedsQuotes(text) ? '"' + CsvEscaped(text) + '"' : std::string(text);
+}
+
+std::string JsonString(std::string_view text);
+
+/// The cells of the reading columns for one id, the row's last four digits between Head and
+/// Tail where a cell has them. pad gives the spaces a table's cell needs before and after it.
+template <typename Pad>
+TMiddles::TParts ReadingCells(TOutputFormat format, const std::vector<const TRankColumn *> &columns,
+                              const TReadingView &view, Pad pad)
+{
+    TMiddles::TParts parts;
+    const auto put = [&](std::string_view text) { (parts.Digits ? parts.Tail : parts.Head) += text; };
+    for (const TRankColumn *column : columns) {
+        const TReadingValue value = column->Value(view);
+        put(Before(format, *column, false));
+        const bool empty = value.Before.empty() && !value.LastFour && value.After.empty();
+        const auto digits = [&] {
+            if (!value.LastFour) return;
+            if (parts.Digits) throw std::logic_error("one cell alone holds the last four digits");
+            parts.Digits = true;
+        };
+        switch (format) {
+        case TOutputFormat::Table: {
+            const auto [before, after] = pad(*column, value);
+            put(std::string(before, ' '));
+            put(value.Before);
+            digits();
+            put(value.After);
+            put(std::string(after, ' '));
+            break;
+        }
+        case TOutputFormat::Csv: {
+            // Digits need no quotes: the text around them decides.
+            const bool quotes = NeedsQuotes(value.Before) || NeedsQuotes(value.After);
+            if (quotes) put("\"");
+            put(quotes ? CsvEscaped(value.Before) : value.Before);
+            digits();
+            put(quotes ? CsvEscaped(value.After) : value.After);
+            if (quotes) put("\"");
+            break;
+        }
+        case TOutputFormat::Json:
+            if (empty) {
+                put("null");
+            } else if (column->JsonNumber) {
+                put(value.Before);
+                digits();
+                put(value.After);
+            } else {
+                const std::string before = JsonString(value.Before), after = JsonString(value.After);
+                put(std::string_view(before).substr(0, before.size() - 1));
+                digits();
+                put(std::string_view(after).substr(1));
+            }
+            break;
+        }
+    }
+    return parts;
+}
+
+/// Each input's cells up to its line, as one text per input.
+std::string InputCells(TOutputFormat format, const std::vector<const TRankColumn *> &columns,
+                       const std::vector<std::string> &names, std::size_t file)
+{
+    std::string text;
+    for (const TRankColumn *column : columns) {
+        if (column->Cell != TCell::File && column->Cell != TCell::Line && column->Cell != TCell::FileLine) continue;
+        text += Before(format, *column, false);
+        const std::string &name = names[file];
+        if (column->Cell == TCell::File)
+            text += format == TOutputFormat::Csv    ? CsvField(name)
+                    : format == TOutputFormat::Json ? JsonString(name)
+                                                    : name;
+        else if (column->Cell == TCell::FileLine && names.size() > 1)
+            text += name + ':';
+    }
+    return text;
+}
+
+void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out,
+                TWriteThreads threads)
+{
+    const std::vector<const TRankColumn *> columns = ColumnsOf(TOutputFormat::Table);
+    const std::vector<const TRankColumn *> reading = ReadingColumns(columns);
+    const auto widthOf = [](const TReadingValue &value) {
+        return DisplayWidth(value.Before) + (value.LastFour ? 4 : 0) + DisplayWidth(value.After);
     };
 
-    std::array<std::size_t, ColumnCount> widths{};
-    for (std::size_t c = 0; c < ColumnCount; ++c)
-        widths[c] = DisplayWidth(Headers[c]);
-    const TRowsSummary summary = ranking.Summary(
-        [&](std::string_view number) { widths[Number] = std::max(widths[Number], NumberWidth(number)); });
-    if (summary.AnyByLastFour) widths[Number] = std::max<std::size_t>(widths[Number], 11);
+    std::vector<std::size_t> widths(RankColumns.size());
+    const auto index = [](const TRankColumn &column) { return static_cast<std::size_t>(&column - RankColumns.data()); };
+    const auto cellOf = [&](TCell cell) -> std::size_t & {
+        for (const TRankColumn *column : columns)
+            if (column->Cell == cell) return widths[index(*column)];
+        throw std::logic_error("the table has no such column");
+    };
+    for (const TRankColumn *column : columns)
+        widths[index(*column)] = DisplayWidth(column->Header);
+    std::size_t &numberWidth = cellOf(TCell::Number);
+    const TRowsSummary summary =
+        ranking.Summary([&](std::string_view number) { numberWidth = std::max(numberWidth, NumberWidth(number)); });
+    if (summary.AnyByLastFour) numberWidth = std::max<std::size_t>(numberWidth, 11);
     for (std::size_t id = 0; id < summary.Ids.size(); ++id) {
         if (!summary.Ids[id]) continue;
-        const TOutcomeCells outcome = outcomeCells(static_cast<std::uint16_t>(id));
-        for (TColumn c : {Nature, Stars, Verse, Work})
-            widths[c] = std::max(widths[c], outcome.Width[c]);
+        const TReadingView &view = cache.View(static_cast<std::uint16_t>(id));
+        for (const TRankColumn *column : reading)
+            widths[index(*column)] = std::max(widths[index(*column)], widthOf(column->Value(view)));
     }
-    widths[Rank] = std::max(widths[Rank], DecimalSize(summary.Rows));
-    widths[Count] = std::max(widths[Count], DecimalSize(summary.MostCount));
+    const std::size_t rankWidth = cellOf(TCell::Rank) = std::max(cellOf(TCell::Rank), DecimalSize(summary.Rows));
+    cellOf(TCell::Count) = std::max(cellOf(TCell::Count), DecimalSize(summary.MostCount));
 
-    const auto pad = [&](TColumn column, std::size_t width) {
-        return widths[column] - std::min(width, widths[column]);
+    // Spaces before and after a cell of this width.
+    const auto pad = [&](const TRankColumn &column, std::size_t width) {
+        const std::size_t spaces = widths[index(column)] - std::min(width, widths[index(column)]);
+        return column.Align == TAlign::Right   ? std::pair<std::size_t, std::size_t>{spaces, 0}
+               : column.Align == TAlign::Left ? std::pair<std::size_t, std::size_t>{0, spaces}
+                                              : std::pair<std::size_t, std::size_t>{0, 0};
     };
-    std::size_t tableWidth = 0;
-    for (std::size_t width : widths)
-        tableWidth += width + Gap.size();
-    std::size_t headerBytes = 0;
-    for (std::string_view header : Headers)
-        headerBytes += header.size();
+    std::size_t tableWidth = 0, headerBytes = 0;
+    for (const TRankColumn *column : columns) {
+        tableWidth += widths[index(*column)] + Gap.size();
+        headerBytes += column->Header.size();
+    }
     char *p = out.Room(tableWidth + headerBytes + RowSlack);
-    for (std::size_t c = 0; c < ColumnCount; ++c) {
-        const auto column = static_cast<TColumn>(c);
-        const std::size_t spaces = pad(column, DisplayWidth(Headers[c]));
-        if (column != Rank) p = Put(p, Gap);
-        if (column == Rank || column == Count) p = PutSpaces(p, spaces);
-        p = Put(p, Headers[c]);
-        if (column != Rank && column != Count && column != Line) p = PutSpaces(p, spaces);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const auto [before, after] = pad(*columns[c], DisplayWidth(columns[c]->Header));
+        if (c > 0) p = Put(p, Gap);
+        p = PutSpaces(p, before);
+        p = Put(p, columns[c]->Header);
+        p = PutSpaces(p, after);
     }
     out.Done(Put(p, '\n'));
 
-    // The cells of nature to working, padded, and the gap before the line.
     const TMiddles middles(summary.Ids, [&](std::uint16_t id) {
-        const TReadingView &view = cache.View(id);
-        const TOutcomeCells outcome = outcomeCells(id);
-        TMiddles::TParts parts;
-        for (TColumn c : {Nature, Stars, Verse}) {
-            parts.Head += Gap;
-            parts.Head += outcome.Text[c];
-            parts.Head.append(pad(c, outcome.Width[c]), ' ');
-        }
-        parts.Head += Gap;
-        if (view.LastFour >= 0) {
-            // The working is the last four digits, then the rest.
-            parts.Digits = true;
-            parts.Tail = outcome.Text[Work].substr(4);
-        }
-        (parts.Digits ? parts.Tail : parts.Head).append(pad(Work, outcome.Width[Work]), ' ');
-        (parts.Digits ? parts.Tail : parts.Head) += Gap;
-        return parts;
+        return ReadingCells(TOutputFormat::Table, reading, cache.View(id),
+                            [&](const TRankColumn &column, const TReadingValue &value) {
+                                return pad(column, widthOf(value));
+                            });
     });
-    // After a number of plain digits, and the count of 1: each the same on every row.
-    const std::string digitsTail(pad(Number, 11) + Gap.size(), ' ');
-    const std::string countOne = std::string(pad(Count, 1), ' ') + "1";
-    const TNames files(names, [&](const std::string &name) { return names.size() > 1 ? name + ':' : std::string(); });
-    const std::size_t room = tableWidth + middles.Longest() + files.Longest() + RowSlack;
+    // The number and the count: a plain number of eleven digits, and the count of 1, are the
+    // same on every row.
+    const TRankColumn &number = *columns[1], &count = *columns[2];
+    const std::string digitsTail(pad(number, 11).second, ' ');
+    const std::string countOne = std::string(pad(count, 1).first, ' ') + "1" + std::string(pad(count, 1).second, ' ');
+    std::vector<std::string> inputs;
+    for (std::size_t file = 0; file < names.size(); ++file)
+        inputs.push_back(InputCells(TOutputFormat::Table, columns, names, file));
+    const TNames cells(inputs, [](const std::string &text) { return text; });
+    const std::size_t room = tableWidth + middles.Longest() + cells.Longest() + RowSlack;
 
-    TRank rank;
-    std::string printable;
-    ranking.ForEach([&](const TRankedRow &row) {
+    WriteRows(ranking, out, threads, [&](TOut &out, TRank &rank, const TRankedRow &row) {
+        std::string printable;
         char *p = out.Room(room + 4 * row.Number.size());
         rank.Next();
-        p = Put(p, rank.Padded(widths[Rank]));
+        p = Put(p, rank.Padded(rankWidth));
         p = Put(p, Gap);
         if (row.ByLastFour) {
             p = Put(p, row.Number);
             p = Put(p, digitsTail);
         } else {
-            if (IsPlainAscii(row.Number)) {
-                p = Put(p, row.Number);
-                p = PutSpaces(p, pad(Number, row.Number.size()));
-            } else {
-                printable = Printable(row.Number);
-                p = Put(p, printable);
-                p = PutSpaces(p, pad(Number, DisplayWidth(printable)));
-            }
-            p = Put(p, Gap);
+            const bool plain = IsPlainAscii(row.Number);
+            if (!plain) printable = Printable(row.Number);
+            const std::string_view shown = plain ? row.Number : std::string_view(printable);
+            const auto [before, after] = pad(number, plain ? shown.size() : DisplayWidth(shown));
+            p = PutSpaces(p, before);
+            p = Put(p, shown);
+            p = PutSpaces(p, after);
         }
+        p = Put(p, Gap);
         if (row.Count == 1) {
             p = Put(p, countOne);
         } else {
-            p = PutSpaces(p, pad(Count, DecimalSize(row.Count)));
+            const auto [before, after] = pad(count, DecimalSize(row.Count));
+            p = PutSpaces(p, before);
             p = PutDecimal(p, row.Count);
+            p = PutSpaces(p, after);
         }
         p = middles.Put(p, row);
-        p = files.Put(p, row.File);
-        p = PutDecimal(p, row.Line);
-        out.Done(Put(p, '\n'));
-    });
-}
-
-std::string CsvField(std::string_view text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string field = "\"";
-    for (char c : text) {
-        if (c == '"') field += '"';
-        field += c;
-    }
-    return field + '"';
-}
-
-void WriteCsv(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
-{
-    // From the comma before the kind to the one after the message.
-    const TMiddles middles(ranking.Summary([](std::string_view) {}).Ids, [&](std::uint16_t id) {
-        const TReadingView &view = cache.View(id);
-        TMiddles::TParts parts;
-        parts.Head = ",";
-        parts.Head += Kind(view);
-        parts.Head += ',' + CsvField(view.Nature) + ',';
-        if (view.StarCount > 0) parts.Head += std::to_string(view.StarCount);
-        parts.Head += ',' + CsvField(view.Verse1) + ',' + CsvField(view.Verse2) + ',';
-        parts.Digits = view.LastFour >= 0;
-        if (parts.Digits)
-            parts.Tail = ',' + std::to_string(view.Index);
-        else
-            parts.Tail = ",";
-        parts.Tail += ',' + CsvField(view.Message) + ',';
-        return parts;
-    });
-    const TNames files(names, [](const std::string &name) { return CsvField(name) + ','; });
-    const std::size_t room = middles.Longest() + files.Longest() + RowSlack;
-
-    char *p = out.Room(RowSlack);
-    out.Done(Put(p, "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n"));
-    TRank rank;
-    ranking.ForEach([&](const TRankedRow &row) {
-        char *p = out.Room(room + 2 * row.Number.size());
-        rank.Next();
-        p = Put(p, rank.Digits());
-        p = Put(p, ',');
-        if (row.ByLastFour || IsPlainAsciiWithout(row.Number, ',', '"'))
-            p = Put(p, row.Number); // digits nearly always
-        else
-            p = Put(p, CsvField(row.Number));
-        p = Put(p, ',');
-        p = PutDecimal(p, row.Count);
-        p = middles.Put(p, row);
-        p = files.Put(p, row.File);
+        p = cells.Put(p, row.File);
         p = PutDecimal(p, row.Line);
         out.Done(Put(p, '\n'));
     });
@@ -484,58 +605,61 @@ std::string JsonString(std::string_view text)
     return json + '"';
 }
 
-std::string JsonText(std::string_view key, std::string_view text)
+/// CSV and JSON: the rank, number and count, then the reading's cells and the input's, a row a
+/// line.
+void WriteRecords(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names,
+                  TOutputFormat format, TOut &out, TWriteThreads threads)
 {
-    return ",\"" + std::string(key) + "\":" + (text.empty() ? std::string("null") : JsonString(text));
-}
-
-std::string JsonNumber(std::string_view key, int n)
-{
-    return ",\"" + std::string(key) + "\":" + (n < 0 ? std::string("null") : std::to_string(n));
-}
-
-void WriteJson(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out)
-{
-    // From kind to the file's key.
+    const bool json = format == TOutputFormat::Json;
+    const std::vector<const TRankColumn *> columns = ColumnsOf(format);
+    const std::vector<const TRankColumn *> reading = ReadingColumns(columns);
     const TMiddles middles(ranking.Summary([](std::string_view) {}).Ids, [&](std::uint16_t id) {
-        const TReadingView &view = cache.View(id);
-        TMiddles::TParts parts;
-        parts.Head = ",\"kind\":\"" + std::string(Kind(view)) + '"' + JsonText("nature", view.Nature) +
-                     JsonNumber("stars", view.StarCount > 0 ? view.StarCount : -1) + JsonText("verse1", view.Verse1) +
-                     JsonText("verse2", view.Verse2);
-        parts.Digits = view.LastFour >= 0;
-        if (parts.Digits) {
-            parts.Head += ",\"last_four\":\"";
-            parts.Tail = "\"";
-        } else {
-            parts.Head += JsonText("last_four", "");
-        }
-        parts.Tail += JsonNumber("index", view.Index) + JsonText("message", view.Message) + ",\"file\":";
-        return parts;
+        // Unpadded.
+        return ReadingCells(format, reading, cache.View(id), [](const TRankColumn &, const TReadingValue &) {
+            return std::pair<std::size_t, std::size_t>{};
+        });
     });
-    const TNames files(names, [](const std::string &name) { return JsonString(name) + ",\"line\":"; });
-    const std::size_t room = middles.Longest() + files.Longest() + RowSlack;
+    std::vector<std::string> inputs;
+    for (std::size_t file = 0; file < names.size(); ++file)
+        inputs.push_back(InputCells(format, columns, names, file));
+    const TNames cells(inputs, [](const std::string &text) { return text; });
+    const std::string rankKey = Before(format, *columns[0], true), numberKey = Before(format, *columns[1], false),
+                      countKey = Before(format, *columns[2], false);
+    const std::string_view rowEnd = json ? "}\n" : "\n";
+    const std::size_t room = middles.Longest() + cells.Longest() + RowSlack;
 
-    TRank rank;
-    ranking.ForEach([&](const TRankedRow &row) {
+    if (!json) {
+        std::string header;
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            header += (c > 0 ? "," : "") + std::string(columns[c]->Key);
+        char *p = out.Room(header.size() + RowSlack);
+        out.Done(Put(p, header + "\n"));
+    }
+    WriteRows(ranking, out, threads, [&](TOut &out, TRank &rank, const TRankedRow &row) {
         char *p = out.Room(room + 6 * row.Number.size());
         rank.Next();
-        p = Put(p, "{\"rank\":");
+        p = Put(p, rankKey);
         p = Put(p, rank.Digits());
-        p = Put(p, ",\"number\":");
-        if (row.ByLastFour || IsPlainAsciiWithout(row.Number, '"', '\\')) {
-            p = Put(p, '"');
-            p = Put(p, row.Number);
-            p = Put(p, '"');
+        p = Put(p, numberKey);
+        if (json) {
+            if (row.ByLastFour || IsPlainAsciiWithout(row.Number, '"', '\\')) {
+                p = Put(p, '"');
+                p = Put(p, row.Number);
+                p = Put(p, '"');
+            } else {
+                p = Put(p, JsonString(row.Number));
+            }
+        } else if (row.ByLastFour || IsPlainAsciiWithout(row.Number, ',', '"')) {
+            p = Put(p, row.Number); // digits nearly always
         } else {
-            p = Put(p, JsonString(row.Number));
+            p = Put(p, CsvField(row.Number));
         }
-        p = Put(p, ",\"count\":");
+        p = Put(p, countKey);
         p = PutDecimal(p, row.Count);
         p = middles.Put(p, row);
-        p = files.Put(p, row.File);
+        p = cells.Put(p, row.File);
         p = PutDecimal(p, row.Line);
-        out.Done(Put(p, "}\n"));
+        out.Done(Put(p, rowEnd));
     });
 }
 
@@ -569,18 +693,16 @@ std::string Working(const TReadingView &view)
 }
 
 void WriteRanking(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &inputNames,
-                  TOutputFormat format, const TTextSink &sink)
+                  TOutputFormat format, const TTextSink &sink, TWriteThreads threads)
 {
     TOut out(sink);
     switch (format) {
     case TOutputFormat::Table:
-        WriteTable(ranking, cache, inputNames, out);
+        WriteTable(ranking, cache, inputNames, out, threads);
         break;
     case TOutputFormat::Csv:
-        WriteCsv(ranking, cache, inputNames, out);
-        break;
     case TOutputFormat::Json:
-        WriteJson(ranking, cache, inputNames, out);
+        WriteRecords(ranking, cache, inputNames, format, out, threads);
         break;
     }
 }

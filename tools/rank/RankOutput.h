@@ -13,10 +13,17 @@ enum class TOutputFormat { Table, Csv, Json };
 /// Receives the output in large pieces.
 using TTextSink = std::function<void(std::string_view)>;
 
+/// How many threads put rows into text, and how many rows each takes at a time (about 1 MiB).
+struct TWriteThreads {
+    unsigned Threads = 1;
+    std::uint64_t SpanRows = 8192;
+};
+
 /// Writes every row of the ranking. inputNames names the inputs by the rows' File; the table
-/// shows them beside the line only when there is more than one input.
+/// shows them beside the line only when there is more than one input. The rows are put into
+/// text on threads of their own; the text is the same on any number.
 void WriteRanking(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &inputNames,
-                  TOutputFormat format, const TTextSink &sink);
+                  TOutputFormat format, const TTextSink &sink, TWriteThreads threads = {});
 
 /// The candidate as a terminal may show it: control characters as \xNN (or \u0080 to \u009F).
 std::string Printable(std::string_view text);

@@ -4,7 +4,11 @@
 
 #include "Decimal.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -384,71 +388,141 @@ void TFullRanking::Compact(TGroup &group)
 
 void TFullRanking::Finish()
 {
-    // One scratch for every group, as large as the largest needs: its pages are faulted in once.
-    TScratch scratch;
-    std::uint64_t largest = 0;
-    for (const TGroup &group : FGroups) {
+    // The groups are collapsed apart from each other, so on threads of their own, the largest
+    // first; each thread keeps one scratch, as large as the largest group it takes needs, whose
+    // pages are faulted in once.
+    std::vector<std::pair<std::uint64_t, TGroup *>> todo;
+    for (TGroup &group : FGroups) {
+        if (group.Collapsed == group.Words.Size()) continue;
         std::uint64_t words = 0;
         for (const std::uint32_t count : group.Parts)
             words += count;
-        largest = std::max(largest, words);
+        todo.emplace_back(words, &group);
     }
-    scratch.Reserve(largest);
-    for (TGroup &group : FGroups)
-        if (group.Collapsed < group.Words.Size()) Collapse(group, scratch);
+    std::sort(todo.begin(), todo.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::atomic<std::size_t> next{0};
+    const auto collapse = [&] {
+        TScratch scratch;
+        for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
+            scratch.Reserve(todo[i].first);
+            Collapse(*todo[i].second, scratch);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(FFinishThreads, todo.size());
+    std::vector<std::thread> helpers;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back([&] {
+            try {
+                collapse();
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                failure = std::current_exception();
+            }
+        });
+    try {
+        collapse();
+    } catch (...) {
+        const std::lock_guard lock(failureMutex);
+        failure = std::current_exception();
+    }
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const
 {
     for (const TGroup &group : FGroups)
         if (group.Collapsed < group.Words.Size()) throw std::logic_error("TFullRanking::ForEach before Finish");
-    char digits[11] = {'1'};
-    TRankedRow out{0, {}, 0, 0, 0, 0, false};
-    for (const TGroup &group : FGroups) {
+    TRowSpan span;
+    for (std::size_t g = 0; g < FGroups.size(); ++g) {
+        span.Group = g;
+        span.End = FGroups[g].Words.Size();
+        ForEachIn(span, row);
+        span.FirstRank += FGroups[g].Distinct;
+    }
+}
+
+std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const
+{
+    for (const TGroup &group : FGroups)
+        if (group.Collapsed < group.Words.Size()) throw std::logic_error("TFullRanking::Spans before Finish");
+    std::vector<TRowSpan> spans;
+    std::uint64_t rank = 1;
+    for (std::size_t g = 0; g < FGroups.size(); ++g) {
+        const TGroup &group = FGroups[g];
         const std::uint64_t size = group.Words.Size();
-        std::size_t start = 0, longLine = 0;
-        const auto nextStart = [&] {
-            return start + 1 < group.FileStarts.size() ? group.FileStarts[start + 1].first : size;
-        };
-        std::uint64_t fileEnd = nextStart();
-        // The words and the lines a chunk at a time: their chunks end at different places.
-        const std::uint64_t *words = nullptr, *wordsEnd = nullptr;
-        const std::uint32_t *lines = nullptr, *linesEnd = nullptr;
-        for (std::uint64_t place = 0; place < size; ++place, ++words, ++lines) {
-            if (words == wordsEnd) {
-                const auto [run, count] = group.Words.Run(place, size);
-                words = run;
-                wordsEnd = run + count;
+        std::uint64_t inSpan = 0, longLines = 0;
+        std::size_t start = 0;
+        for (std::uint64_t place = 0; place < size; ++place) {
+            if (place == 0 || inSpan == rows) {
+                if (!spans.empty() && spans.back().Group == g) spans.back().End = place;
+                while (start + 1 < group.FileStarts.size() && group.FileStarts[start + 1].first <= place)
+                    ++start;
+                spans.push_back(TRowSpan{rank, g, place, size, start, longLines});
+                inSpan = 0;
             }
-            if (lines == linesEnd) {
-                const auto [run, count] = group.Lines.Run(place, size);
-                lines = run;
-                linesEnd = run + count;
+            longLines += group.Lines[place] == LongLine;
+            if ((group.Words[place] & CountMask) != 0) {
+                ++inSpan;
+                ++rank;
             }
-            const std::uint64_t word = *words;
-            if (*lines == LongLine) ++longLine;
-            if ((word & CountMask) == 0) continue;
-            for (; place >= fileEnd; fileEnd = nextStart())
-                ++start;
-            out.File = group.FileStarts[start].second;
-            out.Line = *lines == LongLine ? group.LongLines[longLine - 1] : *lines;
-            ++out.Rank;
-            const std::uint64_t key = word >> CountBits;
-            if (key < TextKeys) {
-                KeyDigits(key, digits + 1);
-                out.Number = std::string_view(digits, 11);
-                out.Count = (word & CountMask) == FCountAside ? group.LargeCounts.at(place) : word & CountMask;
-                out.ReadingId = static_cast<std::uint16_t>(key % 10000);
-                out.ByLastFour = true;
-            } else {
-                const TText &text = FTexts[key - TextKeys];
-                out.Number = std::string_view(FTextBytes).substr(text.Start, text.Size);
-                out.Count = text.Count;
-                out.ReadingId = text.ReadingId;
-                out.ByLastFour = false;
-            }
-            row(out);
         }
+    }
+    return spans;
+}
+
+void TFullRanking::ForEachIn(const TRowSpan &span, const std::function<void(const TRankedRow &)> &row) const
+{
+    char digits[11] = {'1'};
+    TRankedRow out{span.FirstRank - 1, {}, 0, 0, 0, 0, false};
+    const TGroup &group = FGroups[span.Group];
+    const std::uint64_t size = group.Words.Size();
+    std::size_t start = span.Start;
+    std::uint64_t longLine = span.LongLine;
+    const auto nextStart = [&] {
+        return start + 1 < group.FileStarts.size() ? group.FileStarts[start + 1].first : size;
+    };
+    std::uint64_t fileEnd = nextStart();
+    // The words and the lines a chunk at a time: their chunks end at different places.
+    const std::uint64_t *words = nullptr, *wordsEnd = nullptr;
+    const std::uint32_t *lines = nullptr, *linesEnd = nullptr;
+    for (std::uint64_t place = span.Begin; place < span.End; ++place, ++words, ++lines) {
+        if (words == wordsEnd) {
+            const auto [run, count] = group.Words.Run(place, size);
+            words = run;
+            wordsEnd = run + count;
+        }
+        if (lines == linesEnd) {
+            const auto [run, count] = group.Lines.Run(place, size);
+            lines = run;
+            linesEnd = run + count;
+        }
+        const std::uint64_t word = *words;
+        if (*lines == LongLine) ++longLine;
+        if ((word & CountMask) == 0) continue;
+        for (; place >= fileEnd; fileEnd = nextStart())
+            ++start;
+        out.File = group.FileStarts[start].second;
+        out.Line = *lines == LongLine ? group.LongLines[longLine - 1] : *lines;
+        ++out.Rank;
+        const std::uint64_t key = word >> CountBits;
+        if (key < TextKeys) {
+            KeyDigits(key, digits + 1);
+            out.Number = std::string_view(digits, 11);
+            out.Count = (word & CountMask) == FCountAside ? group.LargeCounts.at(place) : word & CountMask;
+            out.ReadingId = static_cast<std::uint16_t>(key % 10000);
+            out.ByLastFour = true;
+        } else {
+            const TText &text = FTexts[key - TextKeys];
+            out.Number = std::string_view(FTextBytes).substr(text.Start, text.Size);
+            out.Count = text.Count;
+            out.ReadingId = text.ReadingId;
+            out.ByLastFour = false;
+        }
+        row(out);
     }
 }
 

@@ -35,6 +35,15 @@ struct TRowsSummary {
     std::vector<bool> Ids = std::vector<bool>(TReadingCache::IdCount); ///< the rows' reading ids
 };
 
+/// A stretch of the rows that can be walked apart from the others (see IRanking::Spans).
+struct TRowSpan {
+    std::uint64_t FirstRank = 1; ///< the rank of its first row
+    std::size_t Group = 0;
+    std::uint64_t Begin = 0, End = 0; ///< places in the group
+    std::size_t Start = 0;            ///< the input that holds Begin, by index of its start
+    std::uint64_t LongLine = 0;       ///< long lines before Begin
+};
+
 /// Candidates in input order go in; rows come out by group, and in input order within a group.
 /// The same text given again only counts: it keeps the place of its first occurrence.
 class IRanking {
@@ -49,9 +58,16 @@ public:
     {
         Add(number, static_cast<std::uint16_t>(key % 10000), group, line, file);
     }
+    /// The worst group a candidate may still be in to change the rows: one in a worse group would
+    /// be dropped uncounted now and at any later time, so it need not be added at all.
+    virtual TRankGroup Takes() const noexcept { return TRankGroup::InputMessage; }
     /// No more candidates: call before ForEach.
     virtual void Finish() = 0;
     virtual void ForEach(const std::function<void(const TRankedRow &)> &row) const = 0;
+    /// The rows cut into spans of about rows rows each, in order, that ForEachIn can walk on
+    /// threads of their own; none when the ranking cannot be cut (ForEach gives all the rows).
+    virtual std::vector<TRowSpan> Spans(std::uint64_t) const { return {}; }
+    virtual void ForEachIn(const TRowSpan &, const std::function<void(const TRankedRow &)> &) const {}
     /// Sums up the rows. The Number of each row that is not ByLastFour goes to number (and may
     /// that of others). By default from ForEach.
     virtual TRowsSummary Summary(const std::function<void(std::string_view)> &number) const;
@@ -88,7 +104,12 @@ public:
                    std::size_t file) override;
     void Finish() override;
     void ForEach(const std::function<void(const TRankedRow &)> &row) const override;
+    std::vector<TRowSpan> Spans(std::uint64_t rows) const override;
+    void ForEachIn(const TRowSpan &span, const std::function<void(const TRankedRow &)> &row) const override;
     TRowsSummary Summary(const std::function<void(std::string_view)> &number) const override;
+
+    /// Finish collapses the groups on up to this many threads (1 unless told).
+    void SetFinishThreads(unsigned threads) noexcept { FFinishThreads = std::max(threads, 1u); }
 
     /// The number of distinct candidates, once Finish has been called.
     std::uint64_t Size() const noexcept;
@@ -187,6 +208,7 @@ private:
     std::array<bool, TReadingCache::IdCount> FIds{}; // the reading ids given
     bool FAnyNumber = false;
     std::uint64_t FCountAside;
+    unsigned FFinishThreads = 1;
 };
 
 /// Only the best Limit candidates, in memory for Limit candidates whatever the input.
@@ -199,6 +221,10 @@ public:
     explicit TTopRanking(std::uint64_t limit) : FLimit(limit) {}
     void Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
              std::size_t file) override;
+    TRankGroup Takes() const noexcept override
+    {
+        return FSize == FLimit ? static_cast<TRankGroup>(FWorst) : TRankGroup::InputMessage;
+    }
     void Finish() override {}
     void ForEach(const std::function<void(const TRankedRow &)> &row) const override;
 

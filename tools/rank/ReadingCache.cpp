@@ -71,3 +71,13 @@ void TReadingCache::Remember(std::uint16_t id, std::string_view typed, int lastF
     FSlots[id] = static_cast<std::uint16_t>(FViews.size());
     FViews.push_back(std::move(view));
 }
+
+void TReadingCache::Absorb(const TReadingCache &other)
+{
+    for (std::size_t id = 0; id < IdCount; ++id) {
+        if (FGroups[id] != Unread || other.FGroups[id] == Unread) continue;
+        FGroups[id] = other.FGroups[id];
+        FSlots[id] = static_cast<std::uint16_t>(FViews.size());
+        FViews.push_back(other.View(static_cast<std::uint16_t>(id)));
+    }
+}

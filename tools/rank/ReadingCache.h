@@ -108,6 +108,10 @@ public:
         return Read(typed, key);
     }
 
+    /// Takes in the outcomes that another cache has read and this one has not, so that this one
+    /// gives the texts of every id either returned.
+    void Absorb(const TReadingCache &other);
+
     /// The group of an id that Read returned.
     TRankGroup Group(std::uint16_t id) const noexcept { return static_cast<TRankGroup>(FGroups[id]); }
     /// The texts of an id that Read returned.
