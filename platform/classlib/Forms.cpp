@@ -1,6 +1,8 @@
 // Forms: the window, its client area, sizes and scaling, dialog keys, modality; the application.
 #include "Forms.h"
 
+#include "platform/classlib/Accessibility.h"
+
 #include "Dialogs.h"
 #include "FormModel.h"
 #include "FormReader.h"
@@ -11,13 +13,13 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
-#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTranslator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -446,6 +448,7 @@ void TApplication::Setup() {
     RegisterStandardClasses();
     RegisterFontSubstitutions();
     InstallKeyPreprocessing();
+    InstallAccessibility();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // The program file's resources, as a Windows program carries them: the application icon
     // (every window without one of its own shows it) and the version.

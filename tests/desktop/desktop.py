@@ -429,7 +429,7 @@ class Desktop:
                 if event.source.get_process_id() != self.app_proc.pid:
                     return
                 events.append((event.type, event.source.get_role_name(), event.source.get_name(),
-                               event.any_data if isinstance(event.any_data, (str, int)) else None,
+                               event.any_data if isinstance(event.any_data, str) else event.detail1,
                                event.source.get_description()))
             except Exception:
                 pass

@@ -31,8 +31,9 @@ class MessageBox(unittest.TestCase):
         bx, by, bw, bh = d.extents(bar)
         right = min(d.extents(b)[0] for b in buttons)
         pixels = d.grab(bx, by, right - bx, bh)
-        ground = desktop.commonest(pixels)
-        ink = [x for x in range(pixels.width) if any(desktop.far(pixels.at(x, y), ground)
+        # The bar is a vertical gradient: each row's own commonest colour is its ground.
+        grounds = [max(set(pixels.row(y)), key=pixels.row(y).count) for y in range(pixels.height)]
+        ink = [x for x in range(pixels.width) if any(desktop.far(pixels.at(x, y), grounds[y])
                                                      for y in range(pixels.height))]
         return max(ink) if ink else None
 
