@@ -57,15 +57,20 @@ class MessageBox(unittest.TestCase):
                                msg="the box's caption is cut short")
 
     def test_underscores_and_bold_survive_scaling(self):
+        at_one = {}
         for scale in ("1", "1.5", "2"):
             with self.subTest(scale=scale):
                 d = self.d
                 frame = d.launch({"QT_SCALE_FACTOR": scale})
-                # Bold labels keep strokes thicker than a plain label's at the same scale.
+                # Bold labels keep strokes thicker than a plain label's, and as much thicker as
+                # the scale makes everything else: the look at 1x, scaled.
                 plain = desktop.stroke_width(d.settled(d.find(frame, "label", "请输入您想要预测的号码：")))
                 for name in ("太极两仪.四象八卦", "吉"):
                     bold = desktop.stroke_width(d.settled(d.find(frame, "label", name)))
+                    at_one.setdefault(name, bold)
                     self.assertGreater(bold, plain, f"{name} is not bold at {scale}x")
+                    self.assertGreaterEqual(bold, 0.75 * float(scale) * at_one[name],
+                                            f"{name} loses its bold at {scale}x")
                 # A favoured number's message starts with ^_^: ink in the lower half of its first
                 # three half-width characters is the underscore.
                 box = self.open_box(d, frame, "13888888888")

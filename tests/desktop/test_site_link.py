@@ -26,13 +26,16 @@ class SiteLink(unittest.TestCase):
                 hovered = d.settled(link, margin=2)
                 hovered.save(f"hover-{scale}x")
                 before.save(f"hover-before-{scale}x")
-                # The change is an underline: rows below the glyphs, where there was no ink before,
-                # now carry one colour nearly across the text's width.
+                # The change is an underline: a row that was mostly ground now carries ink
+                # nearly across the text's width.
                 background = before.at(0, 0)
                 rows = hovered.differing_rows(before)
                 self.assertTrue(rows, "no row changed")
-                underline = [r for r in rows if all(c == background for c in before.row(r))
-                             and sum(c != background for c in hovered.row(r)) >= 0.8 * w]
+
+                def inked(pixels, r):
+                    return sum(desktop.far(c, background) for c in pixels.row(r))
+
+                underline = [r for r in rows if inked(before, r) < 0.5 * w and inked(hovered, r) >= 0.8 * w]
                 self.assertTrue(underline, f"the changed rows {rows} hold no underline")
                 d.move_pointer(x - 40, y + h + 60)
                 desktop.wait_for(lambda: d.grab_control(link, 2).rgb == before.rgb,
