@@ -332,23 +332,25 @@ class Desktop:
         while context.pending():
             context.iteration(False)
 
-    def application(self):
+    def applications(self):
+        """The program's entries on the bus: with the GTK platform theme, GTK registers one of
+        its own beside the toolkit's."""
         self.pump()
         desktop = self.Atspi.get_desktop(0)
+        found = []
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
-            try:
-                if app and app.get_process_id() == self.app_proc.pid:
-                    return app
-            except Exception:
-                continue
-        return None
+            with contextlib.suppress(Exception):
+                if app and self.app_proc and app.get_process_id() == self.app_proc.pid:
+                    found.append(app)
+        return found
+
+    def application(self):
+        apps = self.applications()
+        return max(apps, key=lambda a: a.get_child_count()) if apps else None
 
     def top_levels(self):
-        app = self.application()
-        if not app:
-            return []
-        return [app.get_child_at_index(i) for i in range(app.get_child_count())]
+        return [app.get_child_at_index(i) for app in self.applications() for i in range(app.get_child_count())]
 
     def _main_frame(self):
         if self.app_proc.poll() is not None:

@@ -7,6 +7,11 @@ LIGHT = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita"}
 DARK = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}
 
 
+def differing(a, b):
+    """How many pixels differ between two grabs of the same size."""
+    return sum(a.rgb[i:i + 3] != b.rgb[i:i + 3] for i in range(0, len(a.rgb), 3))
+
+
 class DarkTheme(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -32,9 +37,9 @@ class DarkTheme(unittest.TestCase):
         dark_labels, dark_box = self.look(DARK, "dark")
         for label in LABELS:
             with self.subTest(label=label):
-                self.assertEqual(dark_labels[label].rgb, light_labels[label].rgb, f"{label} changes colour")
+                self.assertEqual(differing(dark_labels[label], light_labels[label]), 0, f"{label} changes colour")
         self.assertEqual((dark_box.width, dark_box.height), (light_box.width, light_box.height))
-        self.assertEqual(dark_box.rgb, light_box.rgb, "the message box changes under the dark theme")
+        self.assertEqual(differing(dark_box, light_box), 0, "the message box changes under the dark theme")
 
 
 if __name__ == "__main__":
