@@ -13,7 +13,10 @@ class OfflinePanel(unittest.TestCase):
         frame = d.launch(online=False)
         document = d.find(frame, "document web")
         view = document.get_parent()
-        # Wait for the engine to have given up on the page: its document settles.
+        # The engine's empty white view comes first; what it shows once it has given up on the
+        # page replaces it (the panel's own colour, or an error page).
+        blank = d.settled(view)
+        desktop.wait_for(lambda: d.grab_control(view).rgb != blank.rgb, "the panel to show the failed load", 60)
         pixels = d.settled(view, timeout=60)
         desktop.wait_for(lambda: d.grab_control(view).rgb == pixels.rgb, "the panel to settle", 10)
         pixels.save("offline-panel")
