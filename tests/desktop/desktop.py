@@ -208,6 +208,9 @@ class Desktop:
 
     def __exit__(self, *exc):
         self.quit()
+        if getattr(self, "x", None):
+            self.x.close()
+            self.x = None
         for proc in reversed(self.procs):
             if proc.poll() is None:
                 with contextlib.suppress(ProcessLookupError):
@@ -219,6 +222,7 @@ class Desktop:
                     proc.wait()
         if getattr(self, "site", None):
             self.site.close()
+
         shutil.rmtree(self.tmp, ignore_errors=True)
         return False
 
@@ -293,6 +297,9 @@ class Desktop:
                 self.app_proc.kill()
                 self.app_proc.wait()
         self.app_proc = None
+        if getattr(self, "log", None):
+            self.log.close()
+            self.log = None
 
     def launch(self, env=None, online=True, args=()):
         """Starts the program (ending one that runs) with env added to the session's, and waits
@@ -406,21 +413,18 @@ class Desktop:
         return x, y, int(round((e.x + e.width) * s)) - x, int(round((e.y + e.height) * s)) - y
 
     def actions(self, acc):
-        action = acc.get_action_iface()
-        if not action:
+        if "Action" not in acc.get_interfaces():
             return []
-        return [action.get_action_name(i) for i in range(action.get_n_actions())]
+        return [self.Atspi.Action.get_action_name(acc, i) for i in range(self.Atspi.Action.get_n_actions(acc))]
 
     def do_action(self, acc, name):
-        action = acc.get_action_iface()
         names = self.actions(acc)
         if name not in names:
             raise AssertionError(f"{acc.get_name()!r} has no action {name!r}, only {names}")
-        action.do_action(names.index(name))
+        self.Atspi.Action.do_action(acc, names.index(name))
 
     def text_of(self, acc):
-        text = acc.get_text_iface()
-        return text.get_text(0, -1) if text else acc.get_name()
+        return self.Atspi.Text.get_text(acc, 0, -1) if "Text" in acc.get_interfaces() else acc.get_name()
 
     def listen(self, *kinds):
         """Records the events of these kinds ("object:announcement", ...) from the program."""
