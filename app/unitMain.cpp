@@ -3,6 +3,7 @@
 #include "unitMain.h"
 
 #include "SiteAddresses.h"
+#include "platform/classlib/Accessibility.h"
 #include "platform/text/AnsiString.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Shell.h"
@@ -49,9 +50,20 @@ const TPublishedTable &TForm1::Published() {
     return table;
 }
 
+namespace {
+
+// "★★" reads as two stars, not as two symbols one by one.
+void DescribeStars(TLabel *stars) {
+    stars->setAccessibleDescription(
+        QStringLiteral("%1 星").arg(stars->CaptionText().count(QChar(0x2605))));
+}
+
+} // namespace
+
 void TForm1::FormCreate(TObject *) {
     // A phone number: input methods and on-screen keyboards offer digits, not pinyin.
     edtNumber->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
+    DescribeStars(lblZS);
     const std::string address = SiteAddress(AdPagePath);
     wb1->Navigate(std::u16string(address.begin(), address.end()));
 }
@@ -67,6 +79,13 @@ void TForm1::btnBeginClick(TObject *) {
     lblShow2->SetCaption(ToAnsi(outcome.Verse2));
     lblZS->SetCaption(ToAnsi(outcome.Stars));
     lblNumber->SetCaption(outcome.Number);
+    DescribeStars(lblZS);
+    // A screen reader hears the reading as it appears: nature, stars and the verse.
+    Announce(this,
+             QStringLiteral("%1：%2，%3：%4，%5")
+                 .arg(lbl2->CaptionText().remove(QLatin1Char(' ')).chopped(1), lblXZ->CaptionText(),
+                      lbl3->CaptionText().chopped(1), lblZS->accessibleDescription(),
+                      lblShow1->CaptionText() + QStringLiteral("，") + lblShow2->CaptionText()));
 }
 
 void TForm1::Label1MouseEnter(TObject *) {
@@ -88,6 +107,7 @@ void TForm1::tmr1Timer(TObject *) {
     tmr1->SetEnabled(false);
 }
 
-void TForm1::wb1ShowContextMenu(TWebBrowseEx *, DWORD, POINT *, IUnknown *, IDispatch *, HRESULT &Result) {
+void TForm1::wb1ShowContextMenu(TWebBrowseEx *, DWORD, POINT *, IUnknown *, IDispatch *,
+                                HRESULT &Result) {
     Result = S_OK; // the host has dealt with the menu, so the browser shows none
 }

@@ -1,6 +1,7 @@
 // The application object: start-up, the message loop, the exception box.
 #include "platform/classlib/Application.h"
 
+#include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Graphics.h"
 #include "platform/classlib/KeyState.h"
@@ -42,6 +43,7 @@ void TApplication::Setup() {
     RegisterStandardClasses();
     RegisterFontSubstitutions();
     InstallKeyPreprocessing();
+    InstallAccessibility();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // The program file's resources, as a Windows program carries them: the application icon
     // (every window without one of its own shows it) and the version.

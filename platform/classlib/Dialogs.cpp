@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,14 +111,25 @@ TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsg
     ok->SetModalResult(mrOk);
 
     // Wide enough for the text and the button, and for the caption beside the title bar's
-    // icon and close button, so that the title is not cut short.
-    const int captionWidth = metrics.horizontalAdvance(caption) + 5 * unitY;
+    // icon and close button with their margins, so that the title is not cut short.
+    const int captionWidth = metrics.horizontalAdvance(caption) + 8 * unitY;
     const int clientWidth = std::max(
         std::max(textLeft + extent.width(), horzMargin + buttonWidth) + horzMargin, captionWidth);
     const int buttonTop = vertMargin + contentHeight + vertSpacing;
     form->SetClientWidth(clientWidth);
     form->SetClientHeight(buttonTop + buttonHeight + vertMargin);
     ok->SetBounds((clientWidth - buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight);
+    // The box belongs to the program's active window (its first shown form when none is active),
+    // so a window manager keeps it above that window and gives it no taskbar entry of its own.
+    QWidget *owner = QApplication::activeWindow();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!owner && window != form.get() && window->isVisible() && dynamic_cast<TForm *>(window))
+            owner = window;
+    if (owner && owner != form.get()) {
+        form->winId();
+        if (QWindow *handle = form->windowHandle())
+            handle->setTransientParent(owner->window()->windowHandle());
+    }
     return form->ShowModal();
 }
 

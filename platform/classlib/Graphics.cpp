@@ -223,9 +223,12 @@ QFont TFont::ToQFont() const {
     font.setUnderline((FStyle & fsUnderline) != 0);
     font.setStrikeOut((FStyle & fsStrikeOut) != 0);
     // The Song face carries bitmap strikes for the small sizes, drawn crisp only without
-    // anti-aliasing, as 宋体 is on the systems the layouts were made for.
+    // anti-aliasing, as 宋体 is on the systems the layouts were made for. Scaled up, the screen's
+    // pixels are past the strikes, and the outlines need anti-aliasing or thin strokes (an
+    // underscore) vanish.
     if (QFontInfo(font).family() == SongFaceFamily()) {
-        if (font.pixelSize() > 0 && font.pixelSize() <= 16)
+        const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+        if (font.pixelSize() > 0 && font.pixelSize() * ratio <= 16)
             font.setStyleStrategy(QFont::NoAntialias);
         // A bold Song face is the regular one drawn one pixel wider, and each character advances
         // by that pixel more; the stored label widths count it.

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QValidator>
 #include <cmath>
 
@@ -41,6 +42,23 @@ public:
         return Acceptable;
     }
 };
+
+// The lines of `text` broken at `width` as the label draws them.
+QStringList WrappedLines(const QString &text, const QFont &font, int width) {
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines << QString();
+    return lines;
+}
 
 } // namespace
 
@@ -79,11 +97,8 @@ QSize TLabel::TextExtent() const {
     int width = 0, lines = 0;
     for (const QString &line : text().split(QLatin1Char('\n'))) {
         if (FWordWrap) {
-            const QRect box = metrics.boundingRect(QRect(0, 0, std::max(Width(), 1), 1 << 20),
-                                                   Qt::TextWordWrap, line);
             width = Width(); // a wrapping label keeps its width and grows downwards
-            lines += std::max(
-                1, static_cast<int>(std::lround(box.height() / double(metrics.lineSpacing()))));
+            lines += static_cast<int>(WrappedLines(line, font(), std::max(Width(), 1)).size());
         } else {
             width = std::max(width, metrics.horizontalAdvance(line));
             ++lines;
@@ -107,25 +122,39 @@ void TLabel::AdjustSize() {
 void TLabel::paintEvent(QPaintEvent *) {
     // Only the text, over whatever the parent drew.
     QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    const QFontMetrics metrics(font());
+    QFont face = font();
+    const bool underline = face.underline();
+    face.setUnderline(false); // drawn below, inside the label's box
+    painter.setFont(face);
+    const QColor ink =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    painter.setPen(ink);
+    const QFontMetrics metrics(face);
     // The character box fills the label's text height; the baseline sits its descent above the
     // bottom, as the Song face puts it.
     const int textHeight = TextHeightOf(*this);
     const int descent = metrics.descent() * textHeight / std::max(1, metrics.height());
+    // A bold face is emboldened by about one device pixel whatever the scale; scaled up, the
+    // text is drawn again a device pixel further right for each pixel more, so bold stays bold.
+    const qreal ratio = devicePixelRatioF();
+    const int passes = face.bold() && ratio > 1 ? static_cast<int>(std::lround(ratio)) : 1;
+    QStringList lines;
+    for (const QString &line : text().split(QLatin1Char('\n')))
+        lines += FWordWrap ? WrappedLines(line, face, width()) : QStringList{line};
     int top = 0;
-    for (const QString &line : text().split(QLatin1Char('\n'))) {
-        if (!FWordWrap) {
-            painter.drawText(QPoint(0, top + textHeight - descent), line);
-            top += textHeight;
-            continue;
+    for (const QString &line : lines) {
+        // Glyphs that reach lower than the descent (an underscore, scaled up) are lifted so
+        // that the box does not cut them off.
+        const qreal overflow = QFontMetricsF(face).tightBoundingRect(line).bottom() - descent;
+        const qreal baseline = top + textHeight - descent - std::max<qreal>(0, overflow);
+        for (int pass = 0; pass < passes; ++pass)
+            painter.drawText(QPointF(pass / ratio, baseline), line);
+        if (underline) {
+            // One pixel of the label's scale, below the baseline but never below the box.
+            const qreal y = std::min<qreal>(top + textHeight - descent + 1, top + textHeight - 1);
+            painter.fillRect(QRectF(0, y, metrics.horizontalAdvance(line), 1), ink);
         }
-        QRect box(0, top, width(), height() - top);
-        QRect used;
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line, &used);
-        top += std::max(used.height(), textHeight);
+        top += textHeight;
     }
 }
 

@@ -73,6 +73,7 @@ TSkinCaption::TSkinCaption(QWidget *window, const TSkin &skin, TFrameButtons but
     setFocusPolicy(Qt::NoFocus);
     auto make = [&](TSkinCaptionButton::TKind kind, const QString &hint) {
         auto *button = new TSkinCaptionButton(kind, FSkin, this);
+        button->setAccessibleName(hint); // what a screen reader says, tooltips on or off
         if (buttonHints) button->setToolTip(hint);
         return button;
     };
