@@ -1,5 +1,5 @@
 // The site's host comes from the build (SITE_HOST); nothing at run time changes it.
-#include "SiteAddresses.h"
+#include "app/SiteAddresses.h"
 
 #ifndef HAOMA_SITE_HOST
 #error "HAOMA_SITE_HOST is set by the build"

@@ -1,8 +1,8 @@
 // The main window's handlers: the reading applied to the labels, the advertisement page, the
 // site link with its underline, the one update check.
-#include "unitMain.h"
+#include "app/unitMain.h"
 
-#include "SiteAddresses.h"
+#include "app/SiteAddresses.h"
 #include "platform/classlib/Accessibility.h"
 #include "platform/text/AnsiString.h"
 #include "platform/classlib/Dialogs.h"

@@ -1,5 +1,5 @@
 // The 81 entries of the numerology table: four four-character phrases, a space, the nature.
-#include "NumerologyTable.h"
+#include "reading/NumerologyTable.h"
 
 // Static storage: the table exists before the first reading and lasts until the program ends.
 constinit const TNumerologyTable NumerologyTable{{{

@@ -1,7 +1,7 @@
 // The number reading: the tests in order, the reading index, cutting the entry, the star text.
-#include "ReadNumber.h"
+#include "reading/ReadNumber.h"
 
-#include "NumerologyTable.h"
+#include "reading/NumerologyTable.h"
 
 #include <cmath>
 

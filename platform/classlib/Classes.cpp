@@ -1,7 +1,7 @@
 // The class library's table of component classes for the form reader.
-#include "Component.h"
-#include "ExtCtrls.h"
-#include "StdCtrls.h"
+#include "platform/classlib/Component.h"
+#include "platform/classlib/ExtCtrls.h"
+#include "platform/classlib/StdCtrls.h"
 
 void RegisterStandardClasses() {
     static const bool registered = [] {

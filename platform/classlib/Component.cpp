@@ -1,8 +1,8 @@
 // Components, the class registry and the published tables.
-#include "Component.h"
+#include "platform/classlib/Component.h"
 
-#include "FormModel.h"
-#include "FormReader.h"
+#include "platform/classlib/FormModel.h"
+#include "platform/classlib/FormReader.h"
 #include "platform/classlib/Properties.h"
 
 #include <algorithm>

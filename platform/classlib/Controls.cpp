@@ -1,10 +1,10 @@
 // Controls: geometry, fonts, parents, alignment, focus and tab order, messages, key pre-processing.
-#include "Controls.h"
+#include "platform/classlib/Controls.h"
 
-#include "FormModel.h"
-#include "FormReader.h"
-#include "Forms.h"
-#include "KeyState.h"
+#include "platform/classlib/FormModel.h"
+#include "platform/classlib/FormReader.h"
+#include "platform/classlib/Forms.h"
+#include "platform/classlib/KeyState.h"
 #include "platform/classlib/Properties.h"
 
 #include <QApplication>

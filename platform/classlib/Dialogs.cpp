@@ -1,7 +1,7 @@
 // The message window: a dialog-style TForm with the text, an optional icon and one OK button.
-#include "Dialogs.h"
+#include "platform/classlib/Dialogs.h"
 
-#include "StdCtrls.h"
+#include "platform/classlib/StdCtrls.h"
 
 #include <QApplication>
 #include <QCheckBox>

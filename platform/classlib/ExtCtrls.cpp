@@ -1,8 +1,8 @@
 // TPanel and TTimer on Qt.
-#include "ExtCtrls.h"
+#include "platform/classlib/ExtCtrls.h"
 
-#include "FormModel.h"
-#include "FormReader.h"
+#include "platform/classlib/FormModel.h"
+#include "platform/classlib/FormReader.h"
 #include "platform/classlib/Properties.h"
 
 #include <QPainter>

@@ -1,5 +1,5 @@
 // Form streaming: create by class name, bind by name, properties in stored order, then Loaded.
-#include "FormReader.h"
+#include "platform/classlib/FormReader.h"
 
 TFormReader::TFormReader(TComponent &root, const TPublishedTable *published, std::string source)
     : FRoot(root), FPublished(published), FSource(std::move(source)) {}

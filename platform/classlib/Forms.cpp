@@ -1,9 +1,9 @@
 // Forms: the window, its client area, sizes and scaling, dialog keys, modality.
-#include "Forms.h"
+#include "platform/classlib/Forms.h"
 
-#include "FormModel.h"
-#include "FormReader.h"
-#include "KeyState.h"
+#include "platform/classlib/FormModel.h"
+#include "platform/classlib/FormReader.h"
+#include "platform/classlib/KeyState.h"
 #include "platform/classlib/Properties.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Colours, fonts and the substitution of the Windows face names.
-#include "Graphics.h"
+#include "platform/classlib/Graphics.h"
 
-#include "FormModel.h"
+#include "platform/classlib/FormModel.h"
 #include "platform/classlib/Properties.h"
 
 #include <QFontDatabase>

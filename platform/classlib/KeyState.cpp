@@ -1,7 +1,7 @@
 // The key-state tracker: an application-wide filter that records which keys are down.
-#include "KeyState.h"
+#include "platform/classlib/KeyState.h"
 
-#include "Messages.h"
+#include "platform/classlib/Messages.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // Qt key events as virtual-key codes and key data.
-#include "Messages.h"
+#include "platform/classlib/Messages.h"
 
 #include <QKeyEvent>
 

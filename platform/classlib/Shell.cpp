@@ -1,5 +1,5 @@
 // The shell's "open" request on Qt: QDesktopServices, which asks the desktop (xdg-open) on Linux.
-#include "Shell.h"
+#include "platform/classlib/Shell.h"
 
 #include "platform/text/AnsiString.h"
 

@@ -1,10 +1,10 @@
 // The standard controls on their Qt widgets.
-#include "StdCtrls.h"
+#include "platform/classlib/StdCtrls.h"
 
-#include "FormModel.h"
-#include "FormReader.h"
-#include "Forms.h"
-#include "KeyState.h"
+#include "platform/classlib/FormModel.h"
+#include "platform/classlib/FormReader.h"
+#include "platform/classlib/Forms.h"
+#include "platform/classlib/KeyState.h"
 #include "platform/classlib/Properties.h"
 
 #include <QFocusEvent>

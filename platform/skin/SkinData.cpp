@@ -1,9 +1,9 @@
 // The skin component: its published settings, reading the skin, the application-wide hook and
 // skinning one window (frame, background, controls).
-#include "SkinData.h"
+#include "platform/skin/SkinData.h"
 
-#include "SkinFrame.h"
-#include "SkinStyle.h"
+#include "platform/skin/SkinFrame.h"
+#include "platform/skin/SkinStyle.h"
 
 #include "platform/classlib/Controls.h"
 #include "platform/classlib/FormModel.h"

@@ -1,7 +1,7 @@
 // The skinned frame: painting, the title-bar buttons, dragging and the window menu.
-#include "SkinFrame.h"
+#include "platform/skin/SkinFrame.h"
 
-#include "SkinStyle.h"
+#include "platform/skin/SkinStyle.h"
 
 #include <QEvent>
 #include <QMenu>

@@ -2,7 +2,7 @@
 // the title-bar buttons the window allows, dragging by the title bar, and the window menu.
 #pragma once
 
-#include "SkinFormat.h"
+#include "platform/skin/SkinFormat.h"
 
 #include <QAbstractButton>
 #include <QMargins>

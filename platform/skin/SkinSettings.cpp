@@ -1,5 +1,5 @@
 // Names of the skin's settings, its default class-name rows and the lookup of a control's kind.
-#include "SkinSettings.h"
+#include "platform/skin/SkinSettings.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Style sheets for the skinned controls, the client background and context menus. Only colours,
 // borders and backgrounds: the controls keep their fonts, so 12-pixel text stays as crisp as the
 // class library draws it.
-#include "SkinStyle.h"
+#include "platform/skin/SkinStyle.h"
 
 #include "platform/classlib/Graphics.h"
 

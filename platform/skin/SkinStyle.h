@@ -1,8 +1,8 @@
 // The skin's look of controls and menus as Qt style sheets, made from a read skin.
 #pragma once
 
-#include "SkinFormat.h"
-#include "SkinSettings.h"
+#include "platform/skin/SkinFormat.h"
+#include "platform/skin/SkinSettings.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,5 +1,5 @@
 // The test server: reads one request head per connection and answers it from the route table.
-#include "TestServer.h"
+#include "tests/update/TestServer.h"
 
 #include <QTcpSocket>
 #include <QTimer>

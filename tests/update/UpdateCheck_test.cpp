@@ -2,7 +2,7 @@
 #include "platform/update/UpdateCheck.h"
 #include "platform/update/UpdateNotice.h"
 
-#include "TestServer.h"
+#include "tests/update/TestServer.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 // The program closes while the update library still has something going: it must exit cleanly.
 #include "platform/update/Update.h"
 
-#include "TestServer.h"
+#include "tests/update/TestServer.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // DoUpdate as the program calls it: through the shared library's one export.
 #include "platform/update/Update.h"
 
-#include "TestServer.h"
+#include "tests/update/TestServer.h"
 
 #include <QApplication>
 #include <QPointer>

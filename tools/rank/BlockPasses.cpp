@@ -1,9 +1,9 @@
 // Block passes: a pool of threads, each with a reading cache of its own, over blocks that the
 // calling thread reads, cuts and hands on in order. At most a few blocks per thread are in flight,
 // so memory stays bounded whatever the input's size.
-#include "BlockPasses.h"
+#include "tools/rank/BlockPasses.h"
 
-#include "Utf8Text.h"
+#include "tools/rank/Utf8Text.h"
 #include "platform/text/AnsiString.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // and what the passes found handed on in input order.
 #pragma once
 
-#include "CandidateReader.h"
-#include "ReadingCache.h"
+#include "tools/rank/CandidateReader.h"
+#include "tools/rank/ReadingCache.h"
 
 #include <cstdint>
 #include <cstdio>

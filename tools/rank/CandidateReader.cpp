@@ -1,6 +1,6 @@
 // The candidate reader: a state machine over the bytes, so that no line, however long, is held
 // whole. Runs of plain ASCII, which is nearly all of any real list, are taken a run at a time.
-#include "CandidateReader.h"
+#include "tools/rank/CandidateReader.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // their tests, so that a column is added in one place.
 #pragma once
 
-#include "ReadingCache.h"
+#include "tools/rank/ReadingCache.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The command: parse the arguments, read each input in large blocks, rank, write, and say what
 // failed.
-#include "RankCommand.h"
+#include "tools/rank/RankCommand.h"
 
-#include "BlockPasses.h"
-#include "CandidateReader.h"
-#include "Utf8Text.h"
+#include "tools/rank/BlockPasses.h"
+#include "tools/rank/CandidateReader.h"
+#include "tools/rank/Utf8Text.h"
 #include "platform/text/AnsiString.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The haoma-rank command: its arguments, its help, and a run over its inputs.
 #pragma once
 
-#include "RankOutput.h"
+#include "tools/rank/RankOutput.h"
 
 #include <cstdint>
 #include <cstdio>

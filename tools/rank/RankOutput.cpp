@@ -1,11 +1,11 @@
 // The three output formats. Everything a row shares with others of the same reading is formatted
 // once, so a row costs a few copies into a large buffer. Table widths count the columns a
 // terminal gives each character.
-#include "RankOutput.h"
+#include "tools/rank/RankOutput.h"
 
-#include "Decimal.h"
-#include "RankColumns.h"
-#include "Utf8Text.h"
+#include "tools/rank/Decimal.h"
+#include "tools/rank/RankColumns.h"
+#include "tools/rank/Utf8Text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The ranked list written out: an aligned table for a terminal, CSV, or one JSON object a line.
 #pragma once
 
-#include "Ranking.h"
+#include "tools/rank/Ranking.h"
 
 #include <functional>
 #include <string>

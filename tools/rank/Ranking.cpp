@@ -1,8 +1,8 @@
 // The two rankings: every distinct candidate found by partitioning, and a bounded set of the
 // best ones.
-#include "Ranking.h"
+#include "tools/rank/Ranking.h"
 
-#include "Decimal.h"
+#include "tools/rank/Decimal.h"
 
 #include <atomic>
 #include <cstdlib>

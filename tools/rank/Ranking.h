@@ -1,7 +1,7 @@
 // The ranked list of candidates: every distinct candidate, or only the best K, best first.
 #pragma once
 
-#include "ReadingCache.h"
+#include "tools/rank/ReadingCache.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The reading cache: each outcome read once by ReadNumber, turned into its group and UTF-8 texts.
-#include "ReadingCache.h"
+#include "tools/rank/ReadingCache.h"
 
-#include "Utf8Text.h"
+#include "tools/rank/Utf8Text.h"
 #include "platform/text/AnsiString.h"
 #include "reading/ReadNumber.h"
 

@@ -1,6 +1,6 @@
 // Display width, by hand: the standard library has none without a locale, and the table must line
 // up the same on every machine whatever its locale. The UTF-8 codec is the text module's.
-#include "Utf8Text.h"
+#include "tools/rank/Utf8Text.h"
 
 #include <algorithm>
 #include <array>
