@@ -6,19 +6,19 @@
 #endif
 
 namespace {
-std::string &Host()
-{
+std::string &Host() {
     static std::string host = HAOMA_SITE_HOST;
     return host;
 }
 } // namespace
 
-std::string SiteAddress(std::string_view path)
-{
+std::string SiteAddress(std::string_view path) {
     std::string address = "http://";
     address += Host();
     address += path;
     return address;
 }
 
-void SetSiteHostForTesting(std::string host) { Host() = std::move(host); }
+void SetSiteHostForTesting(std::string host) {
+    Host() = std::move(host);
+}

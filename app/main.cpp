@@ -2,8 +2,8 @@
 // message loop.
 #include "app/CommandLine.h"
 #include "app/unitMain.h"
-#include "platform/classlib/Application.h"
 #include "platform/browser/EngineSetup.h"
+#include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
 #include "webhost/WebBrowseEx.h"
 

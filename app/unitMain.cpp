@@ -4,10 +4,10 @@
 
 #include "app/SiteAddresses.h"
 #include "platform/classlib/Accessibility.h"
-#include "platform/text/AnsiString.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Shell.h"
 #include "platform/skin/SkinData.h"
+#include "platform/text/AnsiString.h"
 #include "platform/update/Update.h"
 #include "reading/ReadNumber.h"
 

@@ -10,7 +10,9 @@ public:
     static constexpr int Count = 81;
 
     /// Entry k, 1 <= k <= Count, unchanged.
-    std::u16string_view operator[](int k) const noexcept { return FEntries[static_cast<std::size_t>(k - 1)]; }
+    std::u16string_view operator[](int k) const noexcept {
+        return FEntries[static_cast<std::size_t>(k - 1)];
+    }
 
     const std::array<std::u16string_view, Count> &Entries() const noexcept { return FEntries; }
 

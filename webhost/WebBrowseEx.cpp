@@ -6,8 +6,8 @@
 #include "platform/classlib/FormModel.h"
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"
-#include "platform/classlib/KeyState.h"
 #include "platform/classlib/HtmlHelp.h"
+#include "platform/classlib/KeyState.h"
 #include "platform/classlib/Properties.h"
 
 #include <QCoreApplication>
@@ -277,10 +277,8 @@ const TComponentProperties &TWebBrowseEx::Properties() const {
     // In the order a layout written from the control holds them.
     static const TComponentProperties table(
         &TWebBrowser::Properties(),
-        {P::Of("HelpFile",
-               [](TWebBrowseEx &self, const TFormValue &value, TFormReader &) {
-                   self.SetHelpFile(AnsiFromUtf8(value.AsString()));
-               })
+        {P::Of("HelpFile", [](TWebBrowseEx &self, const TFormValue &value,
+                              TFormReader &) { self.SetHelpFile(AnsiFromUtf8(value.AsString())); })
              .StoredWhen([](const TComponent &self) {
                  return !static_cast<const TWebBrowseEx &>(self).FHelpFile.empty();
              }),
@@ -308,22 +306,20 @@ const TComponentProperties &TWebBrowseEx::Properties() const {
          P::Of("OnOnDocWindowActivate", &TWebBrowseEx::OnOnDocWindowActivate),
          P::Of("OnOnFrameWindowActivate", &TWebBrowseEx::OnOnFrameWindowActivate),
          P::Of("OnResizeBorder", &TWebBrowseEx::OnResizeBorder),
-         P::Of("OnShowUI", &TWebBrowseEx::OnShowUI), P::Of("OnUpdateUI", &TWebBrowseEx::OnUpdateUI),
+         P::Of("OnShowUI", &TWebBrowseEx::OnShowUI),
+         P::Of("OnUpdateUI", &TWebBrowseEx::OnUpdateUI),
          P::Of("OnHideUI", &TWebBrowseEx::OnHideUI),
          P::Of("OnTranslateAccelerator", &TWebBrowseEx::OnTranslateAccelerator),
          P::Of("OnTranslateUrl", &TWebBrowseEx::OnTranslateUrl),
-         P::Of("UserInterfaceOptions",
-               [](TWebBrowseEx &self, const TFormValue &value, TFormReader &) {
-                   TUserInterfaceOptions options;
-                   ReadSetFromForm(value, UserInterfaceOptionFromName, "user interface option",
-                                   [&options](TUserInterfaceOption option) {
-                                       options.Include(option);
-                                   });
-                   self.SetUserInterfaceOptions(options);
-               })
-             .StoredWhen([](const TComponent &self) {
-                 return !static_cast<const TWebBrowseEx &>(self).FUserInterfaceOptions.Empty();
-             })});
+         P::Of("UserInterfaceOptions", [](TWebBrowseEx &self, const TFormValue &value,
+                                          TFormReader &) {
+             TUserInterfaceOptions options;
+             ReadSetFromForm(value, UserInterfaceOptionFromName, "user interface option",
+                             [&options](TUserInterfaceOption option) { options.Include(option); });
+             self.SetUserInterfaceOptions(options);
+         }).StoredWhen([](const TComponent &self) {
+             return !static_cast<const TWebBrowseEx &>(self).FUserInterfaceOptions.Empty();
+         })});
     return table;
 }
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/browser/WebBrowser.h"
-#include "platform/text/AnsiString.h"
 #include "platform/classlib/Events.h"
+#include "platform/text/AnsiString.h"
 
 #include <array>
 #include <cstdint>
@@ -63,35 +63,48 @@ struct TUserInterfaceOptionInfo {
 /// Every host option, in ordinal order.
 inline constexpr std::array<TUserInterfaceOptionInfo, UserInterfaceOptionCount>
     UserInterfaceOptionTable = {{
-    {DisableTextSelect, "DisableTextSelect", DOCHOSTUIFLAG_DIALOG},
-    {DisableHelpMenu, "DisableHelpMenu", DOCHOSTUIFLAG_DISABLE_HELP_MENU},
-    {DontUse3DBorders, "DontUse3DBorders", DOCHOSTUIFLAG_NO3DBORDER},
-    {DontUseScrollBars, "DontUseScrollBars", DOCHOSTUIFLAG_SCROLL_NO},
-    {PostponeScriptUntilActive, "PostponeScriptUntilActive", DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE},
-    {ForceOpenNewWindow, "ForceOpenNewWindow", DOCHOSTUIFLAG_OPENNEWWIN},
-    {Reserved_OFFSCREEN, "Reserved_OFFSCREEN", DOCHOSTUIFLAG_DISABLE_OFFSCREEN},
-    {ForceFlatScrollBars, "ForceFlatScrollBars", DOCHOSTUIFLAG_FLAT_SCROLLBAR},
-    {InsertDivTagOnEditMode, "InsertDivTagOnEditMode", DOCHOSTUIFLAG_DIV_BLOCKDEFAULT},
-    {ActivateUIOnlyOnDocClick, "ActivateUIOnlyOnDocClick", DOCHOSTUIFLAG_ACTIVATE_CLIENTHIT_ONLY},
-    {ConsultBeforeRetrievingBehavior, "ConsultBeforeRetrievingBehavior", DOCHOSTUIFLAG_OVERRIDEBEHAVIORFACTORY},
-    {CheckFontSupportsCodePage, "CheckFontSupportsCodePage", DOCHOSTUIFLAG_CODEPAGELINKEDFONTS},
-    {DisableSubmitUrlInUTF8, "DisableSubmitUrlInUTF8", DOCHOSTUIFLAG_URL_ENCODING_DISABLE_UTF8},
-    {EnableSubmitUrlInUTF8, "EnableSubmitUrlInUTF8", DOCHOSTUIFLAG_URL_ENCODING_ENABLE_UTF8},
-    {EnablesFormsAutoComplete, "EnablesFormsAutoComplete", DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE},
-    {ForceSameWindowNavigation, "ForceSameWindowNavigation", DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION},
-    {EmableImeLocalLanguages, "EmableImeLocalLanguages", DOCHOSTUIFLAG_IME_ENABLE_RECONVERSION},
-    {EnableThemes, "EnableThemes", DOCHOSTUIFLAG_THEME},
-    {DisableThemes, "DisableThemes", DOCHOSTUIFLAG_NOTHEME},
-    {DisablePicsRatings, "DisablePicsRatings", DOCHOSTUIFLAG_NOPICS},
-    {DisableFrameSetBorder, "DisableFrameSetBorder", DOCHOSTUIFLAG_NO3DOUTERBORDER},
-    {DisablesAutoNameSpaceCorrection, "DisablesAutoNameSpaceCorrection", DOCHOSTUIFLAG_DISABLE_EDIT_NS_FIXUP},
-    {DisableLocalFileAccess, "DisableLocalFileAccess", DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK},
-    {DisableUntrustedProtocol, "DisableUntrustedProtocol", DOCHOSTUIFLAG_DISABLE_UNTRUSTEDPROTOCOL},
-    {CheckNavigationDelegatedToHost, "CheckNavigationDelegatedToHost", DOCHOSTUIFLAG_HOST_NAVIGATES},
-    {EnableRedirectNotification, "EnableRedirectNotification", DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION},
-    {EnableDomWindlessControls, "EnableDomWindlessControls", DOCHOSTUIFLAG_USE_WINDOWLESS_SELECTCONTROL},
-    {EnableWindowedControls, "EnableWindowedControls", DOCHOSTUIFLAG_USE_WINDOWED_SELECTCONTROL},
-    {ForceUserActivationOnActiveXJava, "ForceUserActivationOnActiveXJava", DOCHOSTUIFLAG_ENABLE_ACTIVEX_INACTIVATE_MODE},
+        {DisableTextSelect, "DisableTextSelect", DOCHOSTUIFLAG_DIALOG},
+        {DisableHelpMenu, "DisableHelpMenu", DOCHOSTUIFLAG_DISABLE_HELP_MENU},
+        {DontUse3DBorders, "DontUse3DBorders", DOCHOSTUIFLAG_NO3DBORDER},
+        {DontUseScrollBars, "DontUseScrollBars", DOCHOSTUIFLAG_SCROLL_NO},
+        {PostponeScriptUntilActive, "PostponeScriptUntilActive",
+         DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE},
+        {ForceOpenNewWindow, "ForceOpenNewWindow", DOCHOSTUIFLAG_OPENNEWWIN},
+        {Reserved_OFFSCREEN, "Reserved_OFFSCREEN", DOCHOSTUIFLAG_DISABLE_OFFSCREEN},
+        {ForceFlatScrollBars, "ForceFlatScrollBars", DOCHOSTUIFLAG_FLAT_SCROLLBAR},
+        {InsertDivTagOnEditMode, "InsertDivTagOnEditMode", DOCHOSTUIFLAG_DIV_BLOCKDEFAULT},
+        {ActivateUIOnlyOnDocClick, "ActivateUIOnlyOnDocClick",
+         DOCHOSTUIFLAG_ACTIVATE_CLIENTHIT_ONLY},
+        {ConsultBeforeRetrievingBehavior, "ConsultBeforeRetrievingBehavior",
+         DOCHOSTUIFLAG_OVERRIDEBEHAVIORFACTORY},
+        {CheckFontSupportsCodePage, "CheckFontSupportsCodePage", DOCHOSTUIFLAG_CODEPAGELINKEDFONTS},
+        {DisableSubmitUrlInUTF8, "DisableSubmitUrlInUTF8", DOCHOSTUIFLAG_URL_ENCODING_DISABLE_UTF8},
+        {EnableSubmitUrlInUTF8, "EnableSubmitUrlInUTF8", DOCHOSTUIFLAG_URL_ENCODING_ENABLE_UTF8},
+        {EnablesFormsAutoComplete, "EnablesFormsAutoComplete",
+         DOCHOSTUIFLAG_ENABLE_FORMS_AUTOCOMPLETE},
+        {ForceSameWindowNavigation, "ForceSameWindowNavigation",
+         DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION},
+        {EmableImeLocalLanguages, "EmableImeLocalLanguages", DOCHOSTUIFLAG_IME_ENABLE_RECONVERSION},
+        {EnableThemes, "EnableThemes", DOCHOSTUIFLAG_THEME},
+        {DisableThemes, "DisableThemes", DOCHOSTUIFLAG_NOTHEME},
+        {DisablePicsRatings, "DisablePicsRatings", DOCHOSTUIFLAG_NOPICS},
+        {DisableFrameSetBorder, "DisableFrameSetBorder", DOCHOSTUIFLAG_NO3DOUTERBORDER},
+        {DisablesAutoNameSpaceCorrection, "DisablesAutoNameSpaceCorrection",
+         DOCHOSTUIFLAG_DISABLE_EDIT_NS_FIXUP},
+        {DisableLocalFileAccess, "DisableLocalFileAccess",
+         DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK},
+        {DisableUntrustedProtocol, "DisableUntrustedProtocol",
+         DOCHOSTUIFLAG_DISABLE_UNTRUSTEDPROTOCOL},
+        {CheckNavigationDelegatedToHost, "CheckNavigationDelegatedToHost",
+         DOCHOSTUIFLAG_HOST_NAVIGATES},
+        {EnableRedirectNotification, "EnableRedirectNotification",
+         DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION},
+        {EnableDomWindlessControls, "EnableDomWindlessControls",
+         DOCHOSTUIFLAG_USE_WINDOWLESS_SELECTCONTROL},
+        {EnableWindowedControls, "EnableWindowedControls",
+         DOCHOSTUIFLAG_USE_WINDOWED_SELECTCONTROL},
+        {ForceUserActivationOnActiveXJava, "ForceUserActivationOnActiveXJava",
+         DOCHOSTUIFLAG_ENABLE_ACTIVEX_INACTIVATE_MODE},
     }};
 
 static_assert([] {

@@ -1,5 +1,6 @@
 // The floor for the start-up benchmark: what the toolkit and the engine cost with nothing of ours.
-// A bare window of the program's client size, a web view where its advertisement panel is, one page.
+// A bare window of the program's client size, a web view where its advertisement panel is, one
+// page.
 #include <QApplication>
 #include <QUrl>
 #include <QWebEngineView>
@@ -7,8 +8,7 @@
 
 #include <unistd.h>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (argc < 2) return 2;
     // The engine will not start as root with its sandbox on; ordinary users keep it.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

@@ -10,8 +10,7 @@
 namespace {
 
 /// The number of line i, the same every time it is asked for, so a repeat needs no memory.
-std::string NumberOf(std::uint64_t i)
-{
+std::string NumberOf(std::uint64_t i) {
     std::uint64_t x = i * 0x9E3779B97F4A7C15u + 0x632BE59BD9B4E019u;
     x ^= x >> 31;
     x *= 0xBF58476D1CE4E5B9u;
@@ -26,8 +25,7 @@ std::string NumberOf(std::uint64_t i)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s FILE LINES\n", argv[0]);
         return 2;
@@ -76,6 +74,7 @@ int main(int argc, char **argv)
         std::perror(argv[1]);
         return 1;
     }
-    std::printf("%llu %llu\n", static_cast<unsigned long long>(lines), static_cast<unsigned long long>(candidates));
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(lines),
+                static_cast<unsigned long long>(candidates));
     return 0;
 }

@@ -10,8 +10,8 @@
  *   destroyed T ID  the watched window is destroyed (after "close", xwatch then ends; before it,
  *                   the window was re-created and the next one mapped is watched)
  * On "close" from stdin it asks the watched window to close as a window manager would
- * (WM_DELETE_WINDOW); on "shot PATH" it writes the window's pixels on screen as a PPM file, and with
- * -f PATH it writes them so at the first content. Prints "ready" once it is watching.
+ * (WM_DELETE_WINDOW); on "shot PATH" it writes the window's pixels on screen as a PPM file, and
+ * with -f PATH it writes them so at the first content. Prints "ready" once it is watching.
  *
  *   xwatch [-f PATH] [RRGGBB ...] */
 #include <X11/Xlib.h>
@@ -25,23 +25,20 @@
 
 enum { kMaxColours = 8 };
 
-static double Now(void)
-{
+static double Now(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
 }
 
-static int IgnoreErrors(Display *display, XErrorEvent *error)
-{
+static int IgnoreErrors(Display *display, XErrorEvent *error) {
     (void)display;
     (void)error; /* the watched window may go at any moment */
     return 0;
 }
 
 /* Writes the window's pixels on screen to path as a binary PPM. */
-static void Shot(Display *display, Window window, const char *path)
-{
+static void Shot(Display *display, Window window, const char *path) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return;
     XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
@@ -53,8 +50,8 @@ static void Shot(Display *display, Window window, const char *path)
         for (int y = 0; y < image->height; ++y)
             for (int x = 0; x < image->width; ++x) {
                 const unsigned long pixel = XGetPixel(image, x, y);
-                const unsigned char rgb[3] = {(unsigned char)(pixel >> 16), (unsigned char)(pixel >> 8),
-                                              (unsigned char)pixel};
+                const unsigned char rgb[3] = {(unsigned char)(pixel >> 16),
+                                              (unsigned char)(pixel >> 8), (unsigned char)pixel};
                 fwrite(rgb, 1, 3, file);
             }
         fclose(file);
@@ -63,8 +60,7 @@ static void Shot(Display *display, Window window, const char *path)
 }
 
 /* Whether the window shows anything but black. */
-static int AnyContent(Display *display, Window window)
-{
+static int AnyContent(Display *display, Window window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return 0;
     XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
@@ -79,8 +75,8 @@ static int AnyContent(Display *display, Window window)
 }
 
 /* Whether every wanted colour is on screen in the window now. */
-static int AllColoursShown(Display *display, Window window, const unsigned long *colours, int count)
-{
+static int AllColoursShown(Display *display, Window window, const unsigned long *colours,
+                           int count) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes)) return 0;
     XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
@@ -101,8 +97,7 @@ static int AllColoursShown(Display *display, Window window, const unsigned long 
     return found == count;
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     unsigned long colours[kMaxColours];
     int colourCount = 0;
     const char *firstShot = NULL;

@@ -3,9 +3,9 @@
 #include "platform/browser/EngineSetup.h"
 #include "platform/browser/PagePolicy.h"
 #include "platform/classlib/Dialogs.h"
-#include "platform/com/ComObject.h"
 #include "platform/classlib/Messages.h"
 #include "platform/classlib/Shell.h"
+#include "platform/com/ComObject.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -146,4 +146,3 @@ QString ExceptionText(std::exception_ptr error) {
     }
     return QStringLiteral("Unknown exception");
 }
-

@@ -62,11 +62,11 @@ void TComponent::Loaded() {
 
 const TComponentProperties &TComponent::Properties() const {
     using P = TPublish<TComponent>;
-    static const TComponentProperties table(
-        nullptr, {P::Of("Tag", &TComponent::SetTag),
-                  // Components without a window store where the designer showed them; it has no
-                  // effect.
-                  P::Of("Left", &TComponent::FDesignLeft), P::Of("Top", &TComponent::FDesignTop)});
+    static const TComponentProperties table(nullptr, {P::Of("Tag", &TComponent::SetTag),
+                                                      // Components without a window store where the
+                                                      // designer showed them; it has no effect.
+                                                      P::Of("Left", &TComponent::FDesignLeft),
+                                                      P::Of("Top", &TComponent::FDesignTop)});
     return table;
 }
 

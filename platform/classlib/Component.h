@@ -151,8 +151,8 @@ public:
 
     /// The same for a handler that answers with a value (an event TEvent<R(Args...)>).
     template <typename TRoot, typename R, typename... Args>
-        requires(!std::is_void_v<R>)
-    TPublishedTable &Method(const std::string &name, R (TRoot::*method)(Args...)) {
+    requires(!std::is_void_v<R>) TPublishedTable &Method(const std::string &name,
+                                                         R (TRoot::*method)(Args...)) {
         FMethods.insert_or_assign(
             name, TMethodEntry{typeid(TEvent<R(Args...)>), [method](TComponent &root) {
                                    return std::any(

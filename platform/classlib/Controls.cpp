@@ -343,10 +343,8 @@ const TComponentProperties &TControl::Properties() const {
          P::Of("Visible", &TControl::SetVisible), P::Of("Enabled", &TControl::SetEnabled),
          P::Of("Align", &TControl::SetAlign, AlignNames, "alignment"),
          P::Of("ParentFont", &TControl::SetParentFont),
-         P::Of("Color",
-               [](TControl &self, const TFormValue &value, TFormReader &) {
-                   self.SetColor(ColorFromForm(value));
-               }),
+         P::Of("Color", [](TControl &self, const TFormValue &value,
+                           TFormReader &) { self.SetColor(ColorFromForm(value)); }),
          P::Of("ParentColor", &TControl::SetParentColor),
          P::Of("Cursor",
                [](TControl &self, const TFormValue &value, TFormReader &) {
@@ -619,9 +617,9 @@ void TWinControl::DoEnter(int) {
 
 const TComponentProperties &TWinControl::Properties() const {
     using P = TPublish<TWinControl>;
-    static const TComponentProperties table(
-        &TControl::Properties(),
-        {P::Of("TabOrder", &TWinControl::SetTabOrder), P::Of("TabStop", &TWinControl::SetTabStop),
-         P::Of("OnEnter", &TWinControl::OnEnter)});
+    static const TComponentProperties table(&TControl::Properties(),
+                                            {P::Of("TabOrder", &TWinControl::SetTabOrder),
+                                             P::Of("TabStop", &TWinControl::SetTabStop),
+                                             P::Of("OnEnter", &TWinControl::OnEnter)});
     return table;
 }

@@ -2,10 +2,10 @@
 // alignment of its children, the key pre-processing that turns keys into dialog keys).
 #pragma once
 
-#include "platform/text/AnsiString.h"
 #include "platform/classlib/Component.h"
 #include "platform/classlib/Graphics.h"
 #include "platform/classlib/Messages.h"
+#include "platform/text/AnsiString.h"
 
 #include <QRect>
 #include <QString>

@@ -1,8 +1,8 @@
 // The class library's message window (a TForm-based dialog) and the message box built on it.
 #pragma once
 
-#include "platform/text/AnsiString.h"
 #include "platform/classlib/Forms.h"
+#include "platform/text/AnsiString.h"
 
 #include <QString>
 #include <optional>

@@ -126,7 +126,8 @@ const TComponentProperties &TPanel::Properties() const {
         {P::Of("Caption", &TPanel::SetCaptionText),
          P::Of("BevelOuter", &TPanel::SetBevelOuter, BevelNames, "bevel"),
          P::Of("BevelInner", &TPanel::SetBevelInner, BevelNames, "bevel"),
-         P::Of("BevelWidth", &TPanel::SetBevelWidth), P::Of("BorderWidth", &TPanel::SetBorderWidth)});
+         P::Of("BevelWidth", &TPanel::SetBevelWidth),
+         P::Of("BorderWidth", &TPanel::SetBorderWidth)});
     return table;
 }
 
@@ -169,9 +170,9 @@ void TTimer::UpdateTimer() {
 
 const TComponentProperties &TTimer::Properties() const {
     using P = TPublish<TTimer>;
-    static const TComponentProperties table(
-        &TComponent::Properties(),
-        {P::Of("Enabled", &TTimer::SetEnabled), P::Of("Interval", &TTimer::SetInterval),
-         P::Of("OnTimer", &TTimer::SetOnTimer)});
+    static const TComponentProperties table(&TComponent::Properties(),
+                                            {P::Of("Enabled", &TTimer::SetEnabled),
+                                             P::Of("Interval", &TTimer::SetInterval),
+                                             P::Of("OnTimer", &TTimer::SetOnTimer)});
     return table;
 }

@@ -250,8 +250,8 @@ const TComponentProperties &TForm::Properties() const {
          P::Of("BorderStyle", &TForm::SetBorderStyle, BorderStyleNames, "border style"),
          P::Of("BorderIcons",
                [](TForm &self, const TFormValue &value, TFormReader &) {
-                   self.SetBorderIcons(
-                       SetFromForm<TBorderIcons, TBorderIcon>(value, BorderIconNames, "border icon"));
+                   self.SetBorderIcons(SetFromForm<TBorderIcons, TBorderIcon>(
+                       value, BorderIconNames, "border icon"));
                }),
          P::Of("ClientWidth", &TForm::SetClientWidth),
          P::Of("ClientHeight", &TForm::SetClientHeight),
@@ -259,14 +259,10 @@ const TComponentProperties &TForm::Properties() const {
          P::Of("PixelsPerInch", &TForm::FPixelsPerInch), P::Of("TextHeight", &TForm::FTextHeight),
          P::Of("OldCreateOrder", &TForm::FOldCreateOrder), P::Of("OnCreate", &TForm::OnCreate),
          P::Of("OnDestroy", &TForm::OnDestroy), P::Of("OnShow", &TForm::OnShow),
-         P::Of("Left",
-               [](TForm &self, const TFormValue &value, TFormReader &) {
-                   self.move(value.AsInt(), self.y());
-               }),
-         P::Of("Top",
-               [](TForm &self, const TFormValue &value, TFormReader &) {
-                   self.move(self.x(), value.AsInt());
-               }),
+         P::Of("Left", [](TForm &self, const TFormValue &value,
+                          TFormReader &) { self.move(value.AsInt(), self.y()); }),
+         P::Of("Top", [](TForm &self, const TFormValue &value,
+                         TFormReader &) { self.move(self.x(), value.AsInt()); }),
          P::Of("Width",
                [](TForm &self, const TFormValue &value, TFormReader &) {
                    self.SetBounds(self.x(), self.y(), value.AsInt(), self.height());

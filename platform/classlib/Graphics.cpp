@@ -54,8 +54,10 @@ constexpr std::array ColorNames{
     TColorNameEntry{"clInfoBk", clInfoBk},
 };
 
-constexpr TIdentName<TFontStyle> FontStyleNames[] = {
-    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline}, {"fsStrikeOut", fsStrikeOut}};
+constexpr TIdentName<TFontStyle> FontStyleNames[] = {{"fsBold", fsBold},
+                                                     {"fsItalic", fsItalic},
+                                                     {"fsUnderline", fsUnderline},
+                                                     {"fsStrikeOut", fsStrikeOut}};
 
 constexpr TIdentName<int> CharsetNames[] = {{"DEFAULT_CHARSET", DEFAULT_CHARSET},
                                             {"ANSI_CHARSET", ANSI_CHARSET},
@@ -184,14 +186,12 @@ bool TFont::SetProperty(std::string_view name, const TFormValue &value, TFormRea
         nullptr,
         {P::Of("Name", &TFont::SetName), P::Of("Height", &TFont::SetHeight),
          P::Of("Size", &TFont::SetSize),
-         P::Of("Color",
-               [](TFont &self, const TFormValue &value, TFormReader &) {
-                   self.SetColor(ColorFromForm(value));
-               }),
+         P::Of("Color", [](TFont &self, const TFormValue &value,
+                           TFormReader &) { self.SetColor(ColorFromForm(value)); }),
          P::Of("Style",
                [](TFont &self, const TFormValue &value, TFormReader &) {
-                   self.SetStyle(SetFromForm<TFontStyles, TFontStyle>(value, FontStyleNames,
-                                                                      "font style"));
+                   self.SetStyle(
+                       SetFromForm<TFontStyles, TFontStyle>(value, FontStyleNames, "font style"));
                }),
          P::Of("Charset",
                [](TFont &self, const TFormValue &value, TFormReader &) {

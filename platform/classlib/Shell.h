@@ -13,7 +13,7 @@ inline constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
 /// Opens `file` with the operation `operation` ("open", or null for the default, which is "open").
 /// Only absolute http and https addresses are opened, in the user's default browser; anything
 /// else (a local path, another scheme, parameters for a program) is refused and runs nothing.
-/// `owner`, `directory` and `showCommand` are accepted for the caller's sake and change nothing here.
-/// Text is in the ANSI code page. Returns a value above 32 on success.
-std::intptr_t ShellExecuteA(WId owner, const char *operation, const char *file, const char *parameters,
-                            const char *directory, int showCommand);
+/// `owner`, `directory` and `showCommand` are accepted for the caller's sake and change nothing
+/// here. Text is in the ANSI code page. Returns a value above 32 on success.
+std::intptr_t ShellExecuteA(WId owner, const char *operation, const char *file,
+                            const char *parameters, const char *directory, int showCommand);

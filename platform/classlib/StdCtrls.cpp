@@ -187,12 +187,12 @@ void TLabel::mouseDoubleClickEvent(QMouseEvent *event) {
 
 const TComponentProperties &TLabel::Properties() const {
     using P = TPublish<TLabel>;
-    static const TComponentProperties table(
-        &TControl::Properties(),
-        {P::Of("Caption", &TLabel::SetCaptionText), P::Of("AutoSize", &TLabel::SetAutoSize),
-         P::Of("WordWrap", &TLabel::SetWordWrap),
-         // Always transparent: the label draws only its text.
-         P::Ignored<bool>("Transparent")});
+    static const TComponentProperties table(&TControl::Properties(),
+                                            {P::Of("Caption", &TLabel::SetCaptionText),
+                                             P::Of("AutoSize", &TLabel::SetAutoSize),
+                                             P::Of("WordWrap", &TLabel::SetWordWrap),
+                                             // Always transparent: the label draws only its text.
+                                             P::Ignored<bool>("Transparent")});
     return table;
 }
 
@@ -386,9 +386,8 @@ void TGroupBox::leaveEvent(QEvent *event) {
 
 const TComponentProperties &TGroupBox::Properties() const {
     using P = TPublish<TGroupBox>;
-    static const TComponentProperties table(
-        &TWinControl::Properties(),
-        {P::Of("Caption", &TGroupBox::SetCaptionText)});
+    static const TComponentProperties table(&TWinControl::Properties(),
+                                            {P::Of("Caption", &TGroupBox::SetCaptionText)});
     return table;
 }
 

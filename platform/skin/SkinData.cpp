@@ -196,10 +196,8 @@ const TComponentProperties &TSkinData::Properties() const {
          P::Of("Version", &TSkinData::FVersion), P::Of("MenuUpdate", &TSkinData::FMenuUpdate),
          P::Of("MenuMerge", &TSkinData::FMenuMerge),
          // Read at once, from memory, while the layout loads.
-         P::Of("SkinStream",
-               [](TSkinData &self, const TFormValue &value, TFormReader &) {
-                   self.LoadFromStream(value.AsBinary());
-               }),
+         P::Of("SkinStream", [](TSkinData &self, const TFormValue &value,
+                                TFormReader &) { self.LoadFromStream(value.AsBinary()); }),
          P::Of("OnFormSkin", &TSkinData::OnFormSkin),
          P::Of("OnSkinChanged", &TSkinData::OnSkinChanged),
          P::Of("OnSkinControl", &TSkinData::OnSkinControl),

@@ -3,7 +3,6 @@
 
 #include "platform/update/UpdateCheck.h"
 
-extern "C" UPDATE_API void UPDATE_CALL DoUpdate(WId window, const char *address)
-{
+extern "C" UPDATE_API void UPDATE_CALL DoUpdate(WId window, const char *address) {
     StartUpdateCheck(window, address);
 }

@@ -19,8 +19,7 @@ constexpr int AddressWidth = 360; // pixels; a longer address is shortened in th
 } // namespace
 
 TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl &url)
-    : QDialog(owner), FUrl(url)
-{
+    : QDialog(owner), FUrl(url) {
     setObjectName(QStringLiteral("UpdateNotice"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -63,8 +62,7 @@ TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl 
     FLater->setFocus();
 }
 
-void TUpdateNotice::showEvent(QShowEvent *event)
-{
+void TUpdateNotice::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     if (FPlaced || event->spontaneous()) return;
     FPlaced = true;
@@ -83,8 +81,7 @@ void TUpdateNotice::showEvent(QShowEvent *event)
     }
 }
 
-void TUpdateNotice::DownloadClick()
-{
+void TUpdateNotice::DownloadClick() {
     QDesktopServices::openUrl(FUrl);
     accept();
 }

@@ -11,22 +11,19 @@ namespace {
 constexpr qsizetype MaxVersionParts = 8;
 constexpr qsizetype MaxVersionPartDigits = 9; // fits quint32 without overflow
 
-bool IsKeyCharacter(QChar c)
-{
+bool IsKeyCharacter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
 }
 
 // Control characters other than tab have no place in a line of text.
-bool HasControlCharacter(QStringView line)
-{
+bool HasControlCharacter(QStringView line) {
     return std::any_of(line.begin(), line.end(), [](QChar c) {
         return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F;
     });
 }
 
 // Only spaces and tabs frame a key or a value.
-QStringView TrimBlanks(QStringView text)
-{
+QStringView TrimBlanks(QStringView text) {
     const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
     while (!text.isEmpty() && blank(text.front()))
         text = text.sliced(1);
@@ -37,8 +34,7 @@ QStringView TrimBlanks(QStringView text)
 
 } // namespace
 
-std::optional<TVersion> ParseVersion(QStringView text)
-{
+std::optional<TVersion> ParseVersion(QStringView text) {
     TVersion version;
     for (QStringView part : text.tokenize(u'.')) {
         if (part.isEmpty() || part.size() > MaxVersionPartDigits ||
@@ -55,8 +51,7 @@ std::optional<TVersion> ParseVersion(QStringView text)
     return version;
 }
 
-std::strong_ordering CompareVersions(const TVersion &a, const TVersion &b)
-{
+std::strong_ordering CompareVersions(const TVersion &a, const TVersion &b) {
     for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
         const quint32 left = i < a.size() ? a[i] : 0;
         const quint32 right = i < b.size() ? b[i] : 0;
@@ -65,16 +60,14 @@ std::strong_ordering CompareVersions(const TVersion &a, const TVersion &b)
     return std::strong_ordering::equal;
 }
 
-QString VersionText(const TVersion &version)
-{
+QString VersionText(const TVersion &version) {
     QStringList parts;
     for (quint32 part : version)
         parts.append(QString::number(part));
     return parts.join(u'.');
 }
 
-TVersion ProgramVersion()
-{
+TVersion ProgramVersion() {
     if (QCoreApplication::instance()) {
         if (std::optional<TVersion> version = ParseVersion(QCoreApplication::applicationVersion()))
             return *version;
@@ -82,15 +75,13 @@ TVersion ProgramVersion()
     return *ParseVersion(QStringLiteral(HAOMA_PROGRAM_VERSION));
 }
 
-bool IsWebAddress(const QUrl &url)
-{
+bool IsWebAddress(const QUrl &url) {
     return url.isValid() && !url.isRelative() &&
            (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty() &&
            url.userInfo().isEmpty();
 }
 
-std::optional<QUrl> ParseWebAddress(QByteArrayView text)
-{
+std::optional<QUrl> ParseWebAddress(QByteArrayView text) {
     if (text.isEmpty() || text.size() > MaxAddressBytes) return std::nullopt;
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; }))
         return std::nullopt;
@@ -99,8 +90,7 @@ std::optional<QUrl> ParseWebAddress(QByteArrayView text)
     return url;
 }
 
-std::optional<TUpdateText> ParseUpdateText(QByteArrayView text)
-{
+std::optional<TUpdateText> ParseUpdateText(QByteArrayView text) {
     if (text.size() > MaxUpdateTextBytes) return std::nullopt;
     // The default decoder drops a leading byte order mark and reports any invalid sequence.
     QStringDecoder decoder(QStringDecoder::Utf8);

@@ -1,11 +1,11 @@
 // The main window with its site on the real engine, under Xvfb: the advertisement page, its
 // context menu, the site link and the one update check, against a loopback server of the test's.
 #include "app/SiteAddresses.h"
-#include "platform/classlib/Application.h"
 #include "app/unitMain.h"
-#include "tests/support/ProgramForTest.h"
 #include "platform/browser/EngineSetup.h"
+#include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
+#include "tests/support/ProgramForTest.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <QApplication>
@@ -36,7 +36,9 @@ const QByteArray AdPage = "<!doctype html><html><head><meta charset=\"utf-8\"></
 const QByteArray Picture = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"30\">"
                            "<rect width=\"60\" height=\"30\" fill=\"#c0392b\"/></svg>";
 
-QWebEngineView *AdView() { return Form1->wb1->findChild<QWebEngineView *>(); }
+QWebEngineView *AdView() {
+    return Form1->wb1->findChild<QWebEngineView *>();
+}
 
 QVariant Evaluate(const QString &script) {
     QVariant result;
@@ -45,7 +47,8 @@ QVariant Evaluate(const QString &script) {
         result = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000)) qWarning("no answer to %s", qPrintable(script));
+    if (!QTest::qWaitFor([&] { return done; }, 10000))
+        qWarning("no answer to %s", qPrintable(script));
     return result;
 }
 
@@ -87,7 +90,8 @@ private Q_SLOTS:
     void theAdvertPageIsAskedForBeforeTheWindowShowsAndFillsThePanel() {
         Application->CreateForm(Form1);
         QVERIFY(!Form1->isVisible());
-        QCOMPARE(Form1->wb1->ReadyState(), READYSTATE_LOADING); // asked for while the window is created
+        QCOMPARE(Form1->wb1->ReadyState(),
+                 READYSTATE_LOADING); // asked for while the window is created
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
         QTRY_COMPARE_WITH_TIMEOUT(Count(FServer.RequestedPaths(), AdPath), 1, 15000);
@@ -98,7 +102,8 @@ private Q_SLOTS:
         QVERIFY(Evaluate("document.documentElement.scrollHeight > window.innerHeight").toBool());
         QVERIFY(!AdView()->page()->settings()->testAttribute(QWebEngineSettings::ShowScrollBars));
         QCOMPARE(Evaluate("window.innerWidth - document.documentElement.clientWidth").toInt(), 0);
-        if (auto *frame = qobject_cast<QFrame *>(Form1->wb1->findChild<QFrame *>())) QCOMPARE(frame->frameWidth(), 0);
+        if (auto *frame = qobject_cast<QFrame *>(Form1->wb1->findChild<QFrame *>()))
+            QCOMPARE(frame->frameWidth(), 0);
     }
 
     void aRightClickInThePageShowsNoMenu_data() {
@@ -114,7 +119,8 @@ private Q_SLOTS:
         QFETCH(QString, selector);
         QFETCH(bool, selectFirst);
         StartAndLoad();
-        if (selectFirst) Evaluate("getSelection().selectAllChildren(document.getElementById('text'))");
+        if (selectFirst)
+            Evaluate("getSelection().selectAllChildren(document.getElementById('text'))");
         // Without the window's handler the engine's own menu opens: the check can see a menu.
         const TShowContextMenuEvent handler = Form1->wb1->OnShowContextMenu;
         Form1->wb1->OnShowContextMenu = {};
@@ -125,7 +131,8 @@ private Q_SLOTS:
         // With it, none does.
         Form1->wb1->OnShowContextMenu = handler;
         RightClick(selector);
-        QVERIFY(!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1500));
+        QVERIFY(
+            !QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1500));
     }
 
     void theSiteLinkUnderlinesOnHoverAndOpensTheSiteOncePerClick() {
@@ -195,17 +202,20 @@ private:
         // The engine's view comes right after the window's first frame.
         QTRY_VERIFY_WITH_TIMEOUT(AdView(), 15000);
         // The first document is the engine's blank one; wait for the advert's own.
-        QTRY_COMPARE_WITH_TIMEOUT(Evaluate("location.pathname + ' ' + document.readyState").toString(),
-                                  AdPath + QStringLiteral(" complete"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            Evaluate("location.pathname + ' ' + document.readyState").toString(),
+            AdPath + QStringLiteral(" complete"), 15000);
     }
     void RightClick(const QString &selector) {
         const QVariantList box =
-            Evaluate(QStringLiteral("(function(){var r=document.querySelector('%1').getBoundingClientRect();"
-                                    "return [r.left+r.width/2, r.top+r.height/2];})()")
+            Evaluate(QStringLiteral(
+                         "(function(){var r=document.querySelector('%1').getBoundingClientRect();"
+                         "return [r.left+r.width/2, r.top+r.height/2];})()")
                          .arg(selector))
                 .toList();
         QCOMPARE(box.size(), 2);
-        QTest::mouseClick(AdView()->focusProxy(), Qt::RightButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+        QTest::mouseClick(AdView()->focusProxy(), Qt::RightButton, {},
+                          QPoint(box[0].toInt(), box[1].toInt()));
     }
 
     TTestHttpServer FServer;

@@ -2,16 +2,16 @@
 // message and error boxes, start-up failures, closing, scaling. Runs offscreen.
 #include "app/unitMain.h"
 #include "platform/classlib/Application.h"
-#include "tests/support/ProgramForTest.h"
-#include "tests/webhost/FakeBrowser.h"
 #include "platform/skin/SkinData.h"
 #include "reading/ReadNumber.h"
 #include "tests/support/DialogWatcher.h"
+#include "tests/support/ProgramForTest.h"
+#include "tests/webhost/FakeBrowser.h"
 
 #include <QAccessible>
 #include <QFile>
-#include <QScreen>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +72,8 @@ class TestMainWindow : public QObject {
 private Q_SLOTS:
     void init() {
         FBrowser = std::make_unique<TFakeBrowser>();
-        SetBrowserObjectFactoryForTesting([this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
+        SetBrowserObjectFactoryForTesting(
+            [this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
         FApp = MakeProgramApplication();
     }
 
@@ -326,13 +327,10 @@ private Q_SLOTS:
             QWidget *focus = QApplication::focusWidget();
             return focus == expected || (focus && expected->isAncestorOf(focus));
         };
-        const QList<std::pair<Qt::Key, QWidget *>> steps = {{Qt::Key_Tab, button},
-                                                            {Qt::Key_Tab, page},
-                                                            {Qt::Key_Tab, edit},
-                                                            {Qt::Key_Backtab, page},
-                                                            {Qt::Key_Backtab, button},
-                                                            {Qt::Key_Backtab, edit},
-                                                            {Qt::Key_Tab, button}};
+        const QList<std::pair<Qt::Key, QWidget *>> steps = {
+            {Qt::Key_Tab, button},   {Qt::Key_Tab, page},       {Qt::Key_Tab, edit},
+            {Qt::Key_Backtab, page}, {Qt::Key_Backtab, button}, {Qt::Key_Backtab, edit},
+            {Qt::Key_Tab, button}};
         for (const auto &[key, expected] : steps) {
             QTest::keyClick(QApplication::focusWidget(), key,
                             key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
@@ -479,11 +477,13 @@ private Q_SLOTS:
     void theAdvertPageIsAskedForWhenTheWindowIsCreated() {
         Application->CreateForm(Form1);
         const std::string expected = "Navigate(http://www.example.com/ad/201072721_1.html)";
-        QVERIFY(std::find(FBrowser->Log.begin(), FBrowser->Log.end(), expected) != FBrowser->Log.end());
+        QVERIFY(std::find(FBrowser->Log.begin(), FBrowser->Log.end(), expected) !=
+                FBrowser->Log.end());
         QVERIFY(!Form1->isVisible());
         // The window's answer to the browser's context menu: dealt with, so none is shown.
         POINT at{1, 1};
-        QCOMPARE(static_cast<IDocHostUIHandler *>(Form1->wb1)->ShowContextMenu(CONTEXT_MENU_DEFAULT, &at, nullptr, nullptr),
+        QCOMPARE(static_cast<IDocHostUIHandler *>(Form1->wb1)
+                     ->ShowContextMenu(CONTEXT_MENU_DEFAULT, &at, nullptr, nullptr),
                  S_OK);
     }
 

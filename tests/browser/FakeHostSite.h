@@ -11,8 +11,7 @@
 #include <cstring>
 #include <string>
 
-class TFakeHostSite
-    : public TComCounted<IOleClientSite, IDocHostUIHandler, IDocHostShowUI> {
+class TFakeHostSite : public TComCounted<IOleClientSite, IDocHostUIHandler, IDocHostShowUI> {
 public:
     // Answers.
     DWORD Flags = 0;
@@ -31,7 +30,6 @@ public:
     int HostInfoAsked = 0;
 
     int Count(const QString &call) const { return Calls.count(call); }
-
 
     HRESULT SaveObject() override { return E_NOTIMPL; }
     HRESULT GetMoniker(DWORD, DWORD, IMoniker **) override { return E_NOTIMPL; }

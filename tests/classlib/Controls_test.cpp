@@ -1,7 +1,7 @@
 // The class library's controls on Qt: sizes, alignment, fonts, focus and keys, timers, the
 // message window and the exception guard. Runs offscreen.
-#include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Application.h"
+#include "platform/classlib/Dialogs.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/KeyState.h"

@@ -46,46 +46,45 @@ public:
         using P = TPublish<TProbe>;
         const auto logged = [](std::string_view name, P::Setter set) {
             return P::Of(name, [key = std::string(name), set](TProbe &self, const TFormValue &value,
-                                                               TFormReader &reader) {
+                                                              TFormReader &reader) {
                 set(self, value, reader);
                 self.Note(key);
             });
         };
         static const TComponentProperties table(
-            nullptr,
-            {logged("Number",
-                    [](TProbe &self, const TFormValue &value,
-                       TFormReader &) { self.Number = value.AsInt64(); }),
-             logged("Text", [](TProbe &self, const TFormValue &value,
-                               TFormReader &) { self.Text = value.AsString(); }),
-             logged("Kind", [](TProbe &self, const TFormValue &value,
-                               TFormReader &) { self.Ident = value.AsIdent(); }),
-             logged("Options", [](TProbe &self, const TFormValue &value,
-                                  TFormReader &) { self.Options = value.AsSet(); }),
-             logged("Data", [](TProbe &self, const TFormValue &value,
-                               TFormReader &) { self.Data = value.AsBinary(); }),
-             logged("Items.Strings",
-                    [](TProbe &self, const TFormValue &value, TFormReader &) {
-                        for (const TFormValue &item : value.AsList())
-                            self.Items.push_back(item.AsString());
-                    }),
-             logged("OnPing",
-                    [](TProbe &self, const TFormValue &value, TFormReader &reader) {
-                        self.OnPing = reader.Handler<TNotifyEvent>(value);
-                    }),
-             P::Nested("Font.",
-                       [](TProbe &self, std::string_view rest, const TFormValue &value,
-                          TFormReader &reader) {
-                           const bool known = self.Font.SetProperty(rest, value, reader);
-                           if (known) self.Note("Font." + std::string(rest));
-                           return known;
-                       }),
-             P::Nested("", [](TProbe &self, std::string_view name, const TFormValue &value,
-                              TFormReader &reader) {
-                 const bool known = self.TComponent::Properties().Set(self, name, value, reader);
-                 if (known) self.Note(std::string(name));
-                 return known;
-             })});
+            nullptr, {logged("Number", [](TProbe &self, const TFormValue &value,
+                                          TFormReader &) { self.Number = value.AsInt64(); }),
+                      logged("Text", [](TProbe &self, const TFormValue &value,
+                                        TFormReader &) { self.Text = value.AsString(); }),
+                      logged("Kind", [](TProbe &self, const TFormValue &value,
+                                        TFormReader &) { self.Ident = value.AsIdent(); }),
+                      logged("Options", [](TProbe &self, const TFormValue &value,
+                                           TFormReader &) { self.Options = value.AsSet(); }),
+                      logged("Data", [](TProbe &self, const TFormValue &value,
+                                        TFormReader &) { self.Data = value.AsBinary(); }),
+                      logged("Items.Strings",
+                             [](TProbe &self, const TFormValue &value, TFormReader &) {
+                                 for (const TFormValue &item : value.AsList())
+                                     self.Items.push_back(item.AsString());
+                             }),
+                      logged("OnPing",
+                             [](TProbe &self, const TFormValue &value, TFormReader &reader) {
+                                 self.OnPing = reader.Handler<TNotifyEvent>(value);
+                             }),
+                      P::Nested("Font.",
+                                [](TProbe &self, std::string_view rest, const TFormValue &value,
+                                   TFormReader &reader) {
+                                    const bool known = self.Font.SetProperty(rest, value, reader);
+                                    if (known) self.Note("Font." + std::string(rest));
+                                    return known;
+                                }),
+                      P::Nested("", [](TProbe &self, std::string_view name, const TFormValue &value,
+                                       TFormReader &reader) {
+                          const bool known =
+                              self.TComponent::Properties().Set(self, name, value, reader);
+                          if (known) self.Note(std::string(name));
+                          return known;
+                      })});
         return table;
     }
 };

@@ -14,20 +14,17 @@ class TRecorder final : public ICandidateSink {
 public:
     std::vector<std::string> Got;
     std::vector<bool> Ascii, Cut;
-    void Candidate(const TCandidate &c) override
-    {
+    void Candidate(const TCandidate &c) override {
         Got.push_back(std::string(c.Text) + "@" + std::to_string(c.Line));
         Ascii.push_back(c.Ascii);
         Cut.push_back(c.Cut);
     }
-    void NotUtf8(const TNotUtf8 &piece) override
-    {
+    void NotUtf8(const TNotUtf8 &piece) override {
         Got.push_back("!" + std::string(piece.Bytes) + "@" + std::to_string(piece.Line));
     }
 };
 
-std::vector<std::string> ReadAll(std::string_view input)
-{
+std::vector<std::string> ReadAll(std::string_view input) {
     TRecorder recorder;
     TCandidateReader reader(recorder);
     reader.Feed(input);
@@ -43,15 +40,13 @@ struct TCutCase {
 
 class CutCases : public testing::TestWithParam<TCutCase> {};
 
-TEST_P(CutCases, GiveTheCandidatesInOrder)
-{
+TEST_P(CutCases, GiveTheCandidatesInOrder) {
     EXPECT_EQ(ReadAll(GetParam().Input), GetParam().Expected);
 }
 
 // Fed one byte at a time, or split at any point, the reader finds the same: a block boundary can
 // fall inside a number, a separator or a multi-byte character.
-TEST_P(CutCases, GiveTheSameWhereverTheInputIsSplit)
-{
+TEST_P(CutCases, GiveTheSameWhereverTheInputIsSplit) {
     const std::string &input = GetParam().Input;
     for (std::size_t split = 0; split <= input.size(); ++split) {
         TRecorder recorder;
@@ -79,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCutCase{"CommasAndSemicolons",
                  "13800005678,13900000073;13700000001",
                  {"13800005678@1", "13900000073@1", "13700000001@1"}},
-        TCutCase{"SpacesAndTabsBetweenNumbers", " 13800005678 \t13900000073  ", {"13800005678@1", "13900000073@1"}},
+        TCutCase{"SpacesAndTabsBetweenNumbers",
+                 " 13800005678 \t13900000073  ",
+                 {"13800005678@1", "13900000073@1"}},
         TCutCase{"EmptyFieldsAreNothing", ",,;\n,", {}},
         TCutCase{"FullWidthCommaSemicolonAndEnumerationComma",
                  "13800005678，13900000073；13700000001、13600000001",
@@ -89,19 +86,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "13800005678\xE3\x80\x80"
                  "13900000073",
                  {"13800005678@1", "13900000073@1"}},
-        TCutCase{"HyphensAreDropped", "138-0000-5678\n-13900000073-", {"13800005678@1", "13900000073@2"}},
+        TCutCase{"HyphensAreDropped",
+                 "138-0000-5678\n-13900000073-",
+                 {"13800005678@1", "13900000073@2"}},
         TCutCase{"OnlyHyphensIsNothing", "-- - ---", {}},
         TCutCase{"DigitGroupsJoin", "138 0000 5678", {"13800005678@1"}},
         TCutCase{"DigitGroupsJoinAcrossHyphensAndSpaces", "138 - 0000 - 5678", {"13800005678@1"}},
-        TCutCase{"TwoGroupedNumbersOnALine", "138 0000 5678 139 0000 0073", {"13800005678@1", "13900000073@1"}},
-        TCutCase{"JoiningStopsAtElevenDigits", "1380000567 13900000073", {"1380000567@1", "13900000073@1"}},
+        TCutCase{"TwoGroupedNumbersOnALine",
+                 "138 0000 5678 139 0000 0073",
+                 {"13800005678@1", "13900000073@1"}},
+        TCutCase{"JoiningStopsAtElevenDigits",
+                 "1380000567 13900000073",
+                 {"1380000567@1", "13900000073@1"}},
         TCutCase{"TwelveDigitsDoNotJoin", "1380000 56789", {"1380000@1", "56789@1"}},
-        TCutCase{"JoiningStopsBeforeTwelve", "138 0000 567 139 0000 0073", {"1380000567@1", "13900000073@1"}},
+        TCutCase{"JoiningStopsBeforeTwelve",
+                 "138 0000 567 139 0000 0073",
+                 {"1380000567@1", "13900000073@1"}},
         TCutCase{"NoJoinAcrossCommas", "138 0000,5678", {"1380000@1", "5678@1"}},
         TCutCase{"NoJoinAcrossLines", "138 0000\n5678", {"1380000@1", "5678@2"}},
         TCutCase{"LettersDoNotJoin", "138 abc 5678", {"138@1", "abc@1", "5678@1"}},
         TCutCase{"LettersStayInTheirCandidate", "1380000567a 1-3-8x", {"1380000567a@1", "138x@1"}},
-        TCutCase{"FullWidthDigitsJoinAsDigits", "１３８ ００００ ５６７８", {"１３８００００５６７８@1"}},
+        TCutCase{"FullWidthDigitsJoinAsDigits",
+                 "１３８ ００００ ５６７８",
+                 {"１３８００００５６７８@1"}},
         TCutCase{"MixedWidthDigitsJoin", "138 0000 567８", {"1380000567８@1"}},
         TCutCase{"InvalidByteIsReportedNotRead",
                  "13800005678\n138\xFF"
@@ -110,10 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "!138\xFF"
                   "5678@2",
                   "13900000073@2"}},
-        TCutCase{"InvalidPieceDoesNotJoin", "138 \xC0\xAF 5678", {"138@1", "!\xC0\xAF@1", "5678@1"}},
+        TCutCase{
+            "InvalidPieceDoesNotJoin", "138 \xC0\xAF 5678", {"138@1", "!\xC0\xAF@1", "5678@1"}},
         TCutCase{"LoneContinuationByte", "\x80", {"!\x80@1"}},
         TCutCase{"SequenceCutOffAtTheEnd", "138\xE5\x90", {"!138\xE5\x90@1"}},
-        TCutCase{"SequenceCutOffBySeparator", "138\xE5\x90,13900000073", {"!138\xE5\x90@1", "13900000073@1"}},
+        TCutCase{"SequenceCutOffBySeparator",
+                 "138\xE5\x90,13900000073",
+                 {"!138\xE5\x90@1", "13900000073@1"}},
         TCutCase{"OverlongSlash", "\xC0\xAF", {"!\xC0\xAF@1"}},
         TCutCase{"OverlongThreeBytes", "\xE0\x80\xAF", {"!\xE0\x80\xAF@1"}},
         TCutCase{"EncodedSurrogate", "\xED\xA0\x80", {"!\xED\xA0\x80@1"}},
@@ -128,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                               10)}}),
     [](const testing::TestParamInfo<TCutCase> &info) { return std::string(info.param.Name); });
 
-TEST(Reader, AsciiFlagTellsWhetherTheCandidateNeedsConverting)
-{
+TEST(Reader, AsciiFlagTellsWhetherTheCandidateNeedsConverting) {
     TRecorder recorder;
     TCandidateReader reader(recorder);
     reader.Feed("13800005678 138000056７8 138 0000 5678");
@@ -137,8 +146,7 @@ TEST(Reader, AsciiFlagTellsWhetherTheCandidateNeedsConverting)
     EXPECT_EQ(recorder.Ascii, (std::vector<bool>{true, false, true}));
 }
 
-TEST(Reader, LongCandidateKeepsItsStartCutAtACharacter)
-{
+TEST(Reader, LongCandidateKeepsItsStartCutAtACharacter) {
     const std::string digits(200, '7');
     std::string wide;
     for (int i = 0; i < 40; ++i)
@@ -154,8 +162,7 @@ TEST(Reader, LongCandidateKeepsItsStartCutAtACharacter)
     EXPECT_EQ(recorder.Cut, (std::vector<bool>{true, true, false}));
 }
 
-TEST(Reader, LineCountGoesOnPastAVeryLongLine)
-{
+TEST(Reader, LineCountGoesOnPastAVeryLongLine) {
     std::string input;
     for (int i = 0; i < 100000; ++i)
         input += "13800005678,";

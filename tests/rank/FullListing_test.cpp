@@ -35,8 +35,7 @@ struct TPlainRow {
 /// Every candidate of the inputs, read and counted the plain way.
 class TPlainRanking final : public ICandidateSink {
 public:
-    std::vector<TPlainRow> Rows(const std::vector<std::string> &texts)
-    {
+    std::vector<TPlainRow> Rows(const std::vector<std::string> &texts) {
         for (FFile = 0; FFile < texts.size(); ++FFile) {
             TCandidateReader reader(*this);
             reader.Feed(texts[FFile]);
@@ -50,8 +49,7 @@ public:
     TReadingCache FCache;
 
 private:
-    void Candidate(const TCandidate &candidate) override
-    {
+    void Candidate(const TCandidate &candidate) override {
         const std::string text = std::string(candidate.Text) + (candidate.Cut ? "…" : "");
         const auto [found, added] = FFirst.try_emplace(text, FRows.size());
         if (!added) {
@@ -68,8 +66,7 @@ private:
     std::vector<TPlainRow> FRows;
 };
 
-std::string Shown(const std::string &number)
-{
+std::string Shown(const std::string &number) {
     std::string shown;
     for (std::size_t i = 0; i < number.size(); ++i) {
         const auto u = static_cast<unsigned char>(number[i]);
@@ -77,8 +74,10 @@ std::string Shown(const std::string &number)
         if (u < 0x20 || u == 0x7F) {
             std::snprintf(escape, sizeof escape, "\\x%02X", u);
             shown += escape;
-        } else if (u == 0xC2 && i + 1 < number.size() && static_cast<unsigned char>(number[i + 1]) < 0xA0) {
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(number[++i]));
+        } else if (u == 0xC2 && i + 1 < number.size() &&
+                   static_cast<unsigned char>(number[i + 1]) < 0xA0) {
+            std::snprintf(escape, sizeof escape, "\\u%04X",
+                          static_cast<unsigned char>(number[++i]));
             shown += escape;
         } else {
             shown += number[i];
@@ -88,8 +87,7 @@ std::string Shown(const std::string &number)
 }
 
 /// A reading's value as text, its last four digits in place.
-std::string Text(const TReadingValue &value, const TReadingView &view)
-{
+std::string Text(const TReadingValue &value, const TReadingView &view) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%04d", view.LastFour);
     return value.Before + (value.LastFour ? digits : "") + value.After;
@@ -97,9 +95,8 @@ std::string Text(const TReadingValue &value, const TReadingView &view)
 
 /// The cell of a column for a row, as plain text before any quoting or padding; the names of the
 /// inputs as given.
-std::string Cell(const TRankColumn &column, std::size_t r, const TPlainRow &row, TReadingCache &cache,
-                 const std::vector<std::string> &names)
-{
+std::string Cell(const TRankColumn &column, std::size_t r, const TPlainRow &row,
+                 TReadingCache &cache, const std::vector<std::string> &names) {
     switch (column.Cell) {
     case TCell::Rank:
         return std::to_string(r + 1);
@@ -119,16 +116,15 @@ std::string Cell(const TRankColumn &column, std::size_t r, const TPlainRow &row,
     return {};
 }
 
-std::vector<const TRankColumn *> Columns(bool table)
-{
+std::vector<const TRankColumn *> Columns(bool table) {
     std::vector<const TRankColumn *> columns;
     for (const TRankColumn &column : RankColumns)
         if (!(table ? column.Header : column.Key).empty()) columns.push_back(&column);
     return columns;
 }
 
-std::string PlainTable(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
-{
+std::string PlainTable(const std::vector<TPlainRow> &rows, TReadingCache &cache,
+                       const std::vector<std::string> &names) {
     const std::vector<const TRankColumn *> columns = Columns(true);
     std::vector<std::string> headers;
     for (const TRankColumn *column : columns)
@@ -172,8 +168,7 @@ std::string PlainTable(const std::vector<TPlainRow> &rows, TReadingCache &cache,
     return table;
 }
 
-std::string CsvField(const std::string &text)
-{
+std::string CsvField(const std::string &text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string field = "\"";
     for (char c : text)
@@ -181,8 +176,8 @@ std::string CsvField(const std::string &text)
     return field + "\"";
 }
 
-std::string PlainCsv(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
-{
+std::string PlainCsv(const std::vector<TPlainRow> &rows, TReadingCache &cache,
+                     const std::vector<std::string> &names) {
     const std::vector<const TRankColumn *> columns = Columns(false);
     std::string csv;
     for (std::size_t c = 0; c < columns.size(); ++c)
@@ -196,8 +191,7 @@ std::string PlainCsv(const std::vector<TPlainRow> &rows, TReadingCache &cache, c
     return csv;
 }
 
-std::string JsonString(const std::string &text)
-{
+std::string JsonString(const std::string &text) {
     std::string json = "\"";
     for (char c : text) {
         char escape[8];
@@ -213,8 +207,8 @@ std::string JsonString(const std::string &text)
     return json + "\"";
 }
 
-std::string PlainJson(const std::vector<TPlainRow> &rows, TReadingCache &cache, const std::vector<std::string> &names)
-{
+std::string PlainJson(const std::vector<TPlainRow> &rows, TReadingCache &cache,
+                      const std::vector<std::string> &names) {
     const std::vector<const TRankColumn *> columns = Columns(false);
     std::string json;
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -224,7 +218,9 @@ std::string PlainJson(const std::vector<TPlainRow> &rows, TReadingCache &cache, 
             // null when empty.
             const bool always = columns[c]->Cell != TCell::Reading;
             json += (c == 0 ? "{\"" : ",\"") + std::string(columns[c]->Key) + "\":" +
-                    (cell.empty() && !always ? "null" : columns[c]->JsonNumber ? cell : JsonString(cell));
+                    (cell.empty() && !always  ? "null"
+                     : columns[c]->JsonNumber ? cell
+                                              : JsonString(cell));
         }
         json += "}\n";
     }
@@ -233,14 +229,14 @@ std::string PlainJson(const std::vector<TPlainRow> &rows, TReadingCache &cache, 
 
 /// A list as shops hand them out: few numbers given again and again, many of one reading, every
 /// message, and the odd text.
-std::string MakeList(std::mt19937 &random, int lines)
-{
+std::string MakeList(std::mt19937 &random, int lines) {
     std::vector<std::string> pool;
     for (int i = 0; i < 400; ++i) {
         // Few last-four values, so that many numbers share a reading and tie within a group.
         const std::uint32_t prefix = random() % 100000, lastFour = random() % 40 * 37;
         char number[32];
-        std::snprintf(number, sizeof number, "1%u%05u%04u", 3 + static_cast<unsigned>(random() % 7), prefix, lastFour);
+        std::snprintf(number, sizeof number, "1%u%05u%04u", 3 + static_cast<unsigned>(random() % 7),
+                      prefix, lastFour);
         pool.push_back(number);
     }
     const std::vector<std::string> odd = {std::string(FavouredNumbers[0]),
@@ -269,8 +265,7 @@ std::string MakeList(std::mt19937 &random, int lines)
     return list;
 }
 
-std::string TempFile(const std::string &name)
-{
+std::string TempFile(const std::string &name) {
     return testing::TempDir() + "rank_full_listing_" + std::to_string(getpid()) + "_" + name;
 }
 
@@ -286,12 +281,13 @@ struct TReading {
 /// block cut after a line end, writing a few rows at a time (so that spans end inside a group
 /// and at its end); three threads over blocks of 64 bytes, where a block of a long candidate has
 /// no place to cut and the rest of the input is read by one reader.
-const std::vector<TReading> Readings = {
-    {1, TRankOptions().BlockBytes, TRankOptions().SpanRows}, {2, 1024, 7}, {9, 1024, 1}, {3, 64, 50}};
+const std::vector<TReading> Readings = {{1, TRankOptions().BlockBytes, TRankOptions().SpanRows},
+                                        {2, 1024, 7},
+                                        {9, 1024, 1},
+                                        {3, 64, 50}};
 
 std::string RunOn(const std::vector<std::string> &files, TOutputFormat format,
-                  std::optional<std::uint64_t> top = std::nullopt, TReading reading = Readings[0])
-{
+                  std::optional<std::uint64_t> top = std::nullopt, TReading reading = Readings[0]) {
     TRankOptions options;
     options.Format = format;
     options.Files = files;
@@ -311,8 +307,7 @@ std::string RunOn(const std::vector<std::string> &files, TOutputFormat format,
     return text;
 }
 
-TEST(FullListing, EqualsAPlainRankingInEveryFormat)
-{
+TEST(FullListing, EqualsAPlainRankingInEveryFormat) {
     std::mt19937 random(5);
     const std::vector<std::string> lists = {MakeList(random, 3000), MakeList(random, 2000)};
 #ifdef _WIN32
@@ -331,28 +326,41 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat)
     // Whatever the threads, the same rows in the same order with the same lines.
     for (const TReading reading : Readings) {
         const std::string how = std::to_string(reading.Threads) + " threads, blocks of " +
-                                std::to_string(reading.BlockBytes) + ", spans of " + std::to_string(reading.SpanRows);
-        EXPECT_EQ(RunOn(files, TOutputFormat::Table, {}, reading), PlainTable(rows, plain.FCache, files)) << how;
-        EXPECT_EQ(RunOn(files, TOutputFormat::Csv, {}, reading), PlainCsv(rows, plain.FCache, files)) << how;
-        EXPECT_EQ(RunOn(files, TOutputFormat::Json, {}, reading), PlainJson(rows, plain.FCache, files)) << how;
+                                std::to_string(reading.BlockBytes) + ", spans of " +
+                                std::to_string(reading.SpanRows);
+        EXPECT_EQ(RunOn(files, TOutputFormat::Table, {}, reading),
+                  PlainTable(rows, plain.FCache, files))
+            << how;
+        EXPECT_EQ(RunOn(files, TOutputFormat::Csv, {}, reading),
+                  PlainCsv(rows, plain.FCache, files))
+            << how;
+        EXPECT_EQ(RunOn(files, TOutputFormat::Json, {}, reading),
+                  PlainJson(rows, plain.FCache, files))
+            << how;
         // The best K alone, as the bounded ranking gives them.
         for (const std::size_t k : {1u, 7u, 250u}) {
-            const std::vector<TPlainRow> best(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(k));
-            EXPECT_EQ(RunOn(files, TOutputFormat::Table, k, reading), PlainTable(best, plain.FCache, files))
+            const std::vector<TPlainRow> best(rows.begin(),
+                                              rows.begin() + static_cast<std::ptrdiff_t>(k));
+            EXPECT_EQ(RunOn(files, TOutputFormat::Table, k, reading),
+                      PlainTable(best, plain.FCache, files))
                 << k << ", " << how;
-            EXPECT_EQ(RunOn(files, TOutputFormat::Csv, k, reading), PlainCsv(best, plain.FCache, files))
+            EXPECT_EQ(RunOn(files, TOutputFormat::Csv, k, reading),
+                      PlainCsv(best, plain.FCache, files))
                 << k << ", " << how;
-            EXPECT_EQ(RunOn(files, TOutputFormat::Json, k, reading), PlainJson(best, plain.FCache, files))
+            EXPECT_EQ(RunOn(files, TOutputFormat::Json, k, reading),
+                      PlainJson(best, plain.FCache, files))
                 << k << ", " << how;
         }
     }
     // With one input the table leaves out its name; with plain numbers alone they set the width.
     TPlainRanking one;
-    EXPECT_EQ(RunOn({files[0]}, TOutputFormat::Table), PlainTable(one.Rows({lists[0]}), one.FCache, {files[0]}));
+    EXPECT_EQ(RunOn({files[0]}, TOutputFormat::Table),
+              PlainTable(one.Rows({lists[0]}), one.FCache, {files[0]}));
     std::string numbers;
     for (std::size_t at = 0; (at = lists[0].find('\n', at)) != std::string::npos; ++at) {
         const std::string number = at >= 11 ? lists[0].substr(at - 11, 11) : "";
-        if (number.starts_with('1') && number.find_first_not_of("0123456789") == std::string::npos &&
+        if (number.starts_with('1') &&
+            number.find_first_not_of("0123456789") == std::string::npos &&
             number != FavouredNumbers[0] && number != FavouredNumbers[1])
             numbers += number + "\n";
     }

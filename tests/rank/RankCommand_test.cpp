@@ -22,8 +22,7 @@ struct TRunResult {
     std::string Out, Err;
 };
 
-std::string ReadBack(std::FILE *f)
-{
+std::string ReadBack(std::FILE *f) {
     std::string text;
     std::rewind(f);
     char buffer[4096];
@@ -33,8 +32,7 @@ std::string ReadBack(std::FILE *f)
     return text;
 }
 
-TRunResult RunTool(const std::vector<std::string_view> &args, const std::string &input)
-{
+TRunResult RunTool(const std::vector<std::string_view> &args, const std::string &input) {
     std::string error;
     const std::optional<TRankOptions> options = ParseRankArguments(args, error);
     EXPECT_TRUE(options) << error;
@@ -46,8 +44,7 @@ TRunResult RunTool(const std::vector<std::string_view> &args, const std::string 
     return TRunResult{code, ReadBack(out), ReadBack(err)};
 }
 
-std::vector<std::vector<std::string>> CsvRows(const std::string &csv)
-{
+std::vector<std::vector<std::string>> CsvRows(const std::string &csv) {
     // The fields these tests look at hold no quotes or commas.
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(csv);
@@ -63,18 +60,31 @@ std::vector<std::vector<std::string>> CsvRows(const std::string &csv)
     return rows;
 }
 
-enum TField { Rank, Number, Count, Kind, Nature, Stars, Verse1, Verse2, LastFour, Index, Message, File, Line };
+enum TField {
+    Rank,
+    Number,
+    Count,
+    Kind,
+    Nature,
+    Stars,
+    Verse1,
+    Verse2,
+    LastFour,
+    Index,
+    Message,
+    File,
+    Line
+};
 
-std::string WindowMessage(std::u16string_view typed)
-{
+std::string WindowMessage(std::u16string_view typed) {
     return Utf16ToUtf8(FromAnsi(ReadNumber(ToAnsi(typed)).Message));
 }
 
-TEST(RankCommand, FullWidthDigitsGiveTheWindowsMessage)
-{
+TEST(RankCommand, FullWidthDigitsGiveTheWindowsMessage) {
     const std::u16string elevenBytes = u"100000000１";  // 11 bytes in code page 936
     const std::u16string twelveBytes = u"1000000000１"; // 12 bytes
-    const TRunResult result = RunTool({"--csv"}, Utf16ToUtf8(elevenBytes) + "\n" + Utf16ToUtf8(twelveBytes) + "\n");
+    const TRunResult result =
+        RunTool({"--csv"}, Utf16ToUtf8(elevenBytes) + "\n" + Utf16ToUtf8(twelveBytes) + "\n");
     EXPECT_EQ(result.Code, RankOk);
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 2u);
@@ -85,15 +95,16 @@ TEST(RankCommand, FullWidthDigitsGiveTheWindowsMessage)
     EXPECT_EQ(rows[1][Message], "^_^请输入正确的手机号码！^_^");
 }
 
-TEST(RankCommand, EachInputMessageGoesLastWithItsLine)
-{
-    const TRunResult result = RunTool({"--csv"}, "1380000567\n\n1380000567x 13900000073\n13900000080\n");
+TEST(RankCommand, EachInputMessageGoesLastWithItsLine) {
+    const TRunResult result =
+        RunTool({"--csv"}, "1380000567\n\n1380000567x 13900000073\n13900000080\n");
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0][Number], "13900000073");
-    const std::vector<std::vector<std::string>> messages = {{"1380000567", "^_^请输入正确的手机号码！^_^", "1"},
-                                                            {"1380000567x", "此号不存在，无法识别!", "3"},
-                                                            {"13900000080", "此号无法识别!", "4"}};
+    const std::vector<std::vector<std::string>> messages = {
+        {"1380000567", "^_^请输入正确的手机号码！^_^", "1"},
+        {"1380000567x", "此号不存在，无法识别!", "3"},
+        {"13900000080", "此号无法识别!", "4"}};
     for (std::size_t i = 0; i < messages.size(); ++i) {
         EXPECT_EQ(rows[i + 1][Number], messages[i][0]);
         EXPECT_EQ(rows[i + 1][Kind], "message");
@@ -103,9 +114,9 @@ TEST(RankCommand, EachInputMessageGoesLastWithItsLine)
     }
 }
 
-TEST(RankCommand, WrittenFormsOfOneNumberAreOneRow)
-{
-    const TRunResult result = RunTool({"--csv"}, "138-0000-5678\n138 0000 5678, 13800005678；138 - 0000 - 5678\n");
+TEST(RankCommand, WrittenFormsOfOneNumberAreOneRow) {
+    const TRunResult result =
+        RunTool({"--csv"}, "138-0000-5678\n138 0000 5678, 13800005678；138 - 0000 - 5678\n");
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][Number], "13800005678");
@@ -116,8 +127,7 @@ TEST(RankCommand, WrittenFormsOfOneNumberAreOneRow)
     EXPECT_EQ(rows[0][Index], "78");
 }
 
-TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage)
-{
+TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage) {
     const std::string favoured(FavouredNumbers[1]);
     const TRunResult result = RunTool({"--csv"}, "13900000073\n" + favoured + "\n");
     const auto rows = CsvRows(result.Out);
@@ -129,8 +139,7 @@ TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage)
     EXPECT_EQ(rows[0][LastFour], "");
 }
 
-TEST(RankCommand, TopKIsTheFullListsFirstK)
-{
+TEST(RankCommand, TopKIsTheFullListsFirstK) {
     std::string input;
     for (int i = 0; i < 3000; ++i)
         input += std::to_string(13900000000 + (i * 7919) % 1000) + (i % 5 ? " " : "\n");
@@ -146,8 +155,7 @@ TEST(RankCommand, TopKIsTheFullListsFirstK)
     }
 }
 
-TEST(RankCommand, NotUtf8IsReportedWithItsLineAndTheRestIsRanked)
-{
+TEST(RankCommand, NotUtf8IsReportedWithItsLineAndTheRestIsRanked) {
     const TRunResult result = RunTool({"--csv"}, "13900000073\n139\xFE"
                                                  "0000063 13900000041\n13900000021\n");
     EXPECT_EQ(result.Code, RankInputFailed);
@@ -158,8 +166,7 @@ TEST(RankCommand, NotUtf8IsReportedWithItsLineAndTheRestIsRanked)
     EXPECT_EQ(rows[1][Number], "13900000041");
 }
 
-TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew)
-{
+TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew) {
     std::string input;
     for (int i = 0; i < 25; ++i)
         input += "\xFF\n";
@@ -172,8 +179,7 @@ TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew)
     EXPECT_NE(result.Err.find("15 more pieces"), std::string::npos) << result.Err;
 }
 
-TEST(RankCommand, OnAnyThreadsTheListAndTheReportsAreTheSame)
-{
+TEST(RankCommand, OnAnyThreadsTheListAndTheReportsAreTheSame) {
     // Pieces that are not UTF-8 in many blocks, a character split where a block would end, and
     // a line longer than a block.
     std::string input;
@@ -206,8 +212,7 @@ TEST(RankCommand, OnAnyThreadsTheListAndTheReportsAreTheSame)
     }
 }
 
-TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
-{
+TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong) {
     const std::string longer(100, '1');
     const TRunResult result = RunTool({"--csv"}, longer + "\n" + longer + "2\n");
     const auto rows = CsvRows(result.Out);
@@ -217,8 +222,7 @@ TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong)
     EXPECT_EQ(rows[0][Message], "^_^请输入正确的手机号码！^_^");
 }
 
-TEST(RankCommand, EmptyInputGivesOnlyTheHeader)
-{
+TEST(RankCommand, EmptyInputGivesOnlyTheHeader) {
     std::string header;
     for (const TRankColumn &column : RankColumns)
         if (!column.Key.empty()) header += (header.empty() ? "" : ",") + std::string(column.Key);
@@ -243,8 +247,7 @@ struct TArgumentCase {
 
 class ArgumentCases : public testing::TestWithParam<TArgumentCase> {};
 
-TEST_P(ArgumentCases, ParseOrFailWithAReason)
-{
+TEST_P(ArgumentCases, ParseOrFailWithAReason) {
     std::string error;
     const std::optional<TRankOptions> options = ParseRankArguments(GetParam().Args, error);
     ASSERT_EQ(options.has_value(), GetParam().Valid) << error;
@@ -262,42 +265,69 @@ TEST_P(ArgumentCases, ParseOrFailWithAReason)
 using enum TOutputFormat;
 INSTANTIATE_TEST_SUITE_P(
     RankCommand, ArgumentCases,
-    testing::Values(TArgumentCase{"NothingReadsStandardInput", {}, true, Table, {}, {"-"}},
-                    TArgumentCase{"FilesInOrder", {"b", "-", "a"}, true, Table, {}, {"b", "-", "a"}},
-                    TArgumentCase{"Csv", {"--csv", "x"}, true, Csv, {}, {"x"}},
-                    TArgumentCase{"Json", {"x", "--json"}, true, Json, {}, {"x"}},
-                    TArgumentCase{"TopApart", {"--top", "5"}, true, Table, 5, {"-"}},
-                    TArgumentCase{"TopJoined", {"--top=12", "--csv"}, true, Csv, 12, {"-"}},
-                    TArgumentCase{"DoubleDashEndsOptions", {"--", "--csv", "-"}, true, Table, {}, {"--csv", "-"}},
-                    TArgumentCase{"TopWithoutK", {"--top"}, false, Table, {}, {}},
-                    TArgumentCase{"TopLargest", {"--top", "18446744073709551615"}, true, Table,
-                                  std::numeric_limits<std::uint64_t>::max(), {"-"}},
-                    TArgumentCase{"TopZero", {"--top", "0"}, false, Table, {}, {}, "positive whole number"},
-                    TArgumentCase{"TopTooLarge", {"--top", "99999999999999999999"}, false, Table, {}, {},
-                                  "too large, the largest is 18446744073709551615"},
-                    TArgumentCase{"TopJustTooLarge", {"--top=18446744073709551616"}, false, Table, {}, {},
-                                  "最大是 18446744073709551615"},
-                    TArgumentCase{"TopHugeNegative", {"--top", "-99999999999999999999"}, false, Table, {}, {},
-                                  "positive whole number"},
-                    TArgumentCase{"TopNotANumber", {"--top", "many"}, false, Table, {}, {}},
-                    TArgumentCase{"TopTrailingText", {"--top=5x"}, false, Table, {}, {}},
-                    TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
-                    TArgumentCase{"ThreadsApart", {"--threads", "3"}, true, Table, {}, {"-"}, {}, 3},
-                    TArgumentCase{"ThreadsJoined", {"--threads=1", "--json"}, true, Json, {}, {"-"}, {}, 1},
-                    TArgumentCase{"ThreadsPastTheMost", {"--threads=100000"}, true, Table, {}, {"-"}, {}, 256},
-                    TArgumentCase{"ThreadsWithoutN", {"--threads"}, false, Table, {}, {}, "needs N"},
-                    TArgumentCase{"ThreadsZero", {"--threads", "0"}, false, Table, {}, {}, "positive whole number"},
-                    TArgumentCase{"ThreadsTooLarge", {"--threads=99999999999999999999"}, false, Table, {}, {},
-                                  "too large"},
-                    TArgumentCase{"CsvAndJson", {"--csv", "--json"}, false, Table, {}, {}},
-                    TArgumentCase{"UnknownOption", {"--colour"}, false, Table, {}, {}},
-                    TArgumentCase{"UnknownShortOption", {"-x"}, false, Table, {}, {}}),
+    testing::Values(
+        TArgumentCase{"NothingReadsStandardInput", {}, true, Table, {}, {"-"}},
+        TArgumentCase{"FilesInOrder", {"b", "-", "a"}, true, Table, {}, {"b", "-", "a"}},
+        TArgumentCase{"Csv", {"--csv", "x"}, true, Csv, {}, {"x"}},
+        TArgumentCase{"Json", {"x", "--json"}, true, Json, {}, {"x"}},
+        TArgumentCase{"TopApart", {"--top", "5"}, true, Table, 5, {"-"}},
+        TArgumentCase{"TopJoined", {"--top=12", "--csv"}, true, Csv, 12, {"-"}},
+        TArgumentCase{
+            "DoubleDashEndsOptions", {"--", "--csv", "-"}, true, Table, {}, {"--csv", "-"}},
+        TArgumentCase{"TopWithoutK", {"--top"}, false, Table, {}, {}},
+        TArgumentCase{"TopLargest",
+                      {"--top", "18446744073709551615"},
+                      true,
+                      Table,
+                      std::numeric_limits<std::uint64_t>::max(),
+                      {"-"}},
+        TArgumentCase{"TopZero", {"--top", "0"}, false, Table, {}, {}, "positive whole number"},
+        TArgumentCase{"TopTooLarge",
+                      {"--top", "99999999999999999999"},
+                      false,
+                      Table,
+                      {},
+                      {},
+                      "too large, the largest is 18446744073709551615"},
+        TArgumentCase{"TopJustTooLarge",
+                      {"--top=18446744073709551616"},
+                      false,
+                      Table,
+                      {},
+                      {},
+                      "最大是 18446744073709551615"},
+        TArgumentCase{"TopHugeNegative",
+                      {"--top", "-99999999999999999999"},
+                      false,
+                      Table,
+                      {},
+                      {},
+                      "positive whole number"},
+        TArgumentCase{"TopNotANumber", {"--top", "many"}, false, Table, {}, {}},
+        TArgumentCase{"TopTrailingText", {"--top=5x"}, false, Table, {}, {}},
+        TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
+        TArgumentCase{"ThreadsApart", {"--threads", "3"}, true, Table, {}, {"-"}, {}, 3},
+        TArgumentCase{"ThreadsJoined", {"--threads=1", "--json"}, true, Json, {}, {"-"}, {}, 1},
+        TArgumentCase{"ThreadsPastTheMost", {"--threads=100000"}, true, Table, {}, {"-"}, {}, 256},
+        TArgumentCase{"ThreadsWithoutN", {"--threads"}, false, Table, {}, {}, "needs N"},
+        TArgumentCase{
+            "ThreadsZero", {"--threads", "0"}, false, Table, {}, {}, "positive whole number"},
+        TArgumentCase{"ThreadsTooLarge",
+                      {"--threads=99999999999999999999"},
+                      false,
+                      Table,
+                      {},
+                      {},
+                      "too large"},
+        TArgumentCase{"CsvAndJson", {"--csv", "--json"}, false, Table, {}, {}},
+        TArgumentCase{"UnknownOption", {"--colour"}, false, Table, {}, {}},
+        TArgumentCase{"UnknownShortOption", {"-x"}, false, Table, {}, {}}),
     [](const testing::TestParamInfo<TArgumentCase> &info) { return std::string(info.param.Name); });
 
 // A name is UTF-8 whatever the system; on Windows it must open by its UTF-16 form.
-TEST(RankCommand, OpensAFileWithAChineseName)
-{
-    const std::string name = testing::TempDir() + "候选号码_" + std::to_string(std::rand()) + ".txt";
+TEST(RankCommand, OpensAFileWithAChineseName) {
+    const std::string name =
+        testing::TempDir() + "候选号码_" + std::to_string(std::rand()) + ".txt";
     const std::filesystem::path path(std::u8string(name.begin(), name.end()));
     std::ofstream(path, std::ios::binary) << "吉祥 13900000073\r\n";
     TRankOptions options;
@@ -321,8 +351,7 @@ class BomCases : public testing::TestWithParam<TBomCase> {};
 
 // The mark opens CSV alone, when asked for or by the system's default; the last of --bom and
 // --no-bom wins.
-TEST_P(BomCases, OpenCsvOnlyWhenAskedFor)
-{
+TEST_P(BomCases, OpenCsvOnlyWhenAskedFor) {
     std::vector<std::string_view> args = GetParam().Args;
     args.push_back("--csv");
     const std::string csv = RunTool(args, "13800005678\n").Out;
@@ -340,13 +369,14 @@ INSTANTIATE_TEST_SUITE_P(RankCommand, BomCases,
                                          TBomCase{"Refused", {"--no-bom"}, false},
                                          TBomCase{"LastWins", {"--no-bom", "--bom"}, true},
                                          TBomCase{"LastWinsAgain", {"--bom", "--no-bom"}, false}),
-                         [](const testing::TestParamInfo<TBomCase> &info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TBomCase> &info) {
+                             return std::string(info.param.Name);
+                         });
 
-TEST(RankCommand, HelpIsInChineseAndEnglish)
-{
+TEST(RankCommand, HelpIsInChineseAndEnglish) {
     const std::string_view help = RankHelp();
-    for (std::string_view part : {"用法", "Usage:", "--csv", "--json", "--top K", "--bom", "--no-bom", "吉带凶", "退出码",
-                                  "Exit status"})
+    for (std::string_view part : {"用法", "Usage:", "--csv", "--json", "--top K", "--bom",
+                                  "--no-bom", "吉带凶", "退出码", "Exit status"})
         EXPECT_NE(help.find(part), std::string_view::npos) << part;
     EXPECT_LT(help.find("用法"), help.find("Usage:"));
 }

@@ -16,20 +16,18 @@ protected:
     TFullRanking FRanking;
     std::vector<std::string> FNames{"a.txt"};
 
-    void Add(const std::string &number, std::uint64_t line, std::size_t file = 0)
-    {
+    void Add(const std::string &number, std::uint64_t line, std::size_t file = 0) {
         const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(number)));
         FRanking.Add(number, id, FCache.Group(id), line, file);
     }
-    std::string Write(TOutputFormat format)
-    {
+    std::string Write(TOutputFormat format) {
         FRanking.Finish();
         std::string text;
-        WriteRanking(FRanking, FCache, FNames, format, [&](std::string_view piece) { text += piece; });
+        WriteRanking(FRanking, FCache, FNames, format,
+                     [&](std::string_view piece) { text += piece; });
         return text;
     }
-    static std::vector<std::string> Lines(const std::string &text)
-    {
+    static std::vector<std::string> Lines(const std::string &text) {
         std::vector<std::string> lines;
         std::istringstream in(text);
         for (std::string line; std::getline(in, line);)
@@ -39,15 +37,13 @@ protected:
 };
 
 // Where a text starts in a line, counted in terminal columns.
-std::size_t ColumnOf(const std::string &line, std::string_view text)
-{
+std::size_t ColumnOf(const std::string &line, std::string_view text) {
     const std::size_t at = line.find(text);
     EXPECT_NE(at, std::string::npos) << text << " in " << line;
     return DisplayWidth(line.substr(0, at));
 }
 
-TEST_F(Output, TableColumnsLineUpInTerminalColumns)
-{
+TEST_F(Output, TableColumnsLineUpInTerminalColumns) {
     Add("13800005678", 1);
     Add("13888888888", 2);
     Add("１３８００００５６７８", 3); // wide characters in the number column
@@ -69,14 +65,14 @@ TEST_F(Output, TableColumnsLineUpInTerminalColumns)
         EXPECT_EQ(text.substr(text.size() - rows[r].second.size()), rows[r].second);
         EXPECT_EQ(DisplayWidth(text.substr(0, text.size() - rows[r].second.size())), line);
     }
-    EXPECT_NE(lines[2].find("吉      ★★★★★  安乐自来.自然吉祥 力行不懈.终必成功  0073 ÷ 80 余 73"), std::string::npos)
+    EXPECT_NE(lines[2].find("吉      ★★★★★  安乐自来.自然吉祥 力行不懈.终必成功  0073 ÷ 80 余 73"),
+              std::string::npos)
         << lines[2];
     EXPECT_NE(lines[6].find("0080 ÷ 80 余 0"), std::string::npos) << "index zero shows its working";
     EXPECT_EQ(lines[1].find("÷"), std::string::npos) << "a favoured number has no working";
 }
 
-TEST_F(Output, TableShowsTheInputNameWhenThereAreSeveral)
-{
+TEST_F(Output, TableShowsTheInputNameWhenThereAreSeveral) {
     FNames = {"a.txt", "b.txt"};
     Add("13800005678", 7, 1);
     const std::vector<std::string> lines = Lines(Write(TOutputFormat::Table));
@@ -84,31 +80,29 @@ TEST_F(Output, TableShowsTheInputNameWhenThereAreSeveral)
     EXPECT_TRUE(lines[1].ends_with("  b.txt:7")) << lines[1];
 }
 
-TEST_F(Output, TableShowsControlCharactersEscaped)
-{
+TEST_F(Output, TableShowsControlCharactersEscaped) {
     Add(std::string("138\x01", 4), 1);
     const std::vector<std::string> lines = Lines(Write(TOutputFormat::Table));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find("138\\x01"), std::string::npos) << lines[1];
 }
 
-TEST_F(Output, CsvHasAHeaderAndQuotesWhatNeedsIt)
-{
+TEST_F(Output, CsvHasAHeaderAndQuotesWhatNeedsIt) {
     FNames = {"odd, \"name\".txt"};
     Add("13800005678", 1);
     Add("1\"2", 2);
     Add("13888888888", 3);
-    EXPECT_EQ(Write(TOutputFormat::Csv),
-              "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n"
-              "1,13888888888,1,favoured,,,,,,,^_^ 此号大吉特吉，不用测试了！^_^,\"odd, "
-              "\"\"name\"\".txt\",3\n"
-              "2,13800005678,1,reading,吉带凶,2,有得有失.华而不实,须防劫财.始保平安,5678,78,,\"odd, "
-              "\"\"name\"\".txt\",1\n"
-              "3,\"1\"\"2\",1,message,,,,,,,^_^请输入正确的手机号码！^_^,\"odd, \"\"name\"\".txt\",2\n");
+    EXPECT_EQ(
+        Write(TOutputFormat::Csv),
+        "rank,number,count,kind,nature,stars,verse1,verse2,last_four,index,message,file,line\n"
+        "1,13888888888,1,favoured,,,,,,,^_^ 此号大吉特吉，不用测试了！^_^,\"odd, "
+        "\"\"name\"\".txt\",3\n"
+        "2,13800005678,1,reading,吉带凶,2,有得有失.华而不实,须防劫财.始保平安,5678,78,,\"odd, "
+        "\"\"name\"\".txt\",1\n"
+        "3,\"1\"\"2\",1,message,,,,,,,^_^请输入正确的手机号码！^_^,\"odd, \"\"name\"\".txt\",2\n");
 }
 
-TEST_F(Output, JsonIsOneObjectALineWithNullsForWhatIsNotThere)
-{
+TEST_F(Output, JsonIsOneObjectALineWithNullsForWhatIsNotThere) {
     Add("13900000073", 1);
     Add(std::string("a\\\"\x01", 4), 2);
     EXPECT_EQ(Write(TOutputFormat::Json),
@@ -124,11 +118,11 @@ TEST_F(Output, JsonIsOneObjectALineWithNullsForWhatIsNotThere)
 }
 
 // Lines and counts are written without to_chars below 10^8: every length must come out whole.
-TEST_F(Output, LinesAndCountsOfEveryLength)
-{
-    const std::vector<std::uint64_t> lines = {1,        9,        10,        99,         100,
-                                              1234,     99999,    100000,    1234567,    9999999,
-                                              12345678, 99999999, 100000000, 4294967301, 18446744073709551615u};
+TEST_F(Output, LinesAndCountsOfEveryLength) {
+    const std::vector<std::uint64_t> lines = {
+        1,        9,        10,        99,         100,
+        1234,     99999,    100000,    1234567,    9999999,
+        12345678, 99999999, 100000000, 4294967301, 18446744073709551615u};
     // One reading for all ("0073"), so the rows keep the input's order.
     const auto number = [](std::size_t i) { return "1390" + std::to_string(100 + i) + "0073"; };
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -138,14 +132,14 @@ TEST_F(Output, LinesAndCountsOfEveryLength)
     ASSERT_EQ(rows.size(), lines.size() + 1);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &row = rows[i + 1];
-        EXPECT_TRUE(row.starts_with(std::to_string(i + 1) + "," + number(i) + "," + std::to_string(i * i + 1) + ","))
+        EXPECT_TRUE(row.starts_with(std::to_string(i + 1) + "," + number(i) + "," +
+                                    std::to_string(i * i + 1) + ","))
             << row;
         EXPECT_TRUE(row.ends_with(",a.txt," + std::to_string(lines[i]))) << row;
     }
 }
 
-TEST_F(Output, ManyRowsComeOutWhole)
-{
+TEST_F(Output, ManyRowsComeOutWhole) {
     for (int i = 0; i < 30000; ++i)
         Add(std::to_string(13900000000 + i), static_cast<std::uint64_t>(i + 1));
     for (TOutputFormat format : {TOutputFormat::Table, TOutputFormat::Csv, TOutputFormat::Json}) {

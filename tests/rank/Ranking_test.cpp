@@ -23,14 +23,12 @@ struct TRow {
     bool operator==(const TRow &) const = default;
 };
 
-std::ostream &operator<<(std::ostream &out, const TRow &row)
-{
-    return out << row.Rank << ' ' << row.Number << " x" << row.Count << " id " << row.Id << " at " << row.File << ':'
-               << row.Line;
+std::ostream &operator<<(std::ostream &out, const TRow &row) {
+    return out << row.Rank << ' ' << row.Number << " x" << row.Count << " id " << row.Id << " at "
+               << row.File << ':' << row.Line;
 }
 
-std::vector<TRow> Rows(IRanking &ranking)
-{
+std::vector<TRow> Rows(IRanking &ranking) {
     ranking.Finish();
     std::vector<TRow> rows;
     ranking.ForEach([&](const TRankedRow &r) {
@@ -39,8 +37,7 @@ std::vector<TRow> Rows(IRanking &ranking)
     return rows;
 }
 
-std::vector<std::string> Numbers(IRanking &ranking)
-{
+std::vector<std::string> Numbers(IRanking &ranking) {
     std::vector<std::string> numbers;
     for (const TRow &row : Rows(ranking))
         numbers.push_back(row.Number);
@@ -57,15 +54,14 @@ using TMake = std::unique_ptr<IRanking> (*)();
 class BothRankings : public testing::TestWithParam<TMake> {
 protected:
     std::unique_ptr<IRanking> FRanking = GetParam()();
-    void Add(const std::vector<TAdd> &adds, std::size_t file = 0)
-    {
+    void Add(const std::vector<TAdd> &adds, std::size_t file = 0) {
         for (std::size_t i = 0; i < adds.size(); ++i)
-            FRanking->Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group, i + 1, file);
+            FRanking->Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group,
+                          i + 1, file);
     }
 };
 
-TEST_P(BothRankings, OrderByGroupThenInputOrder)
-{
+TEST_P(BothRankings, OrderByGroupThenInputOrder) {
     using enum TRankGroup;
     Add({{"13900000020", Xiong},
          {"abc", InputMessage},
@@ -81,13 +77,13 @@ TEST_P(BothRankings, OrderByGroupThenInputOrder)
          {"1390000002", InputMessage},
          {"13900000153", Ji5}});
     EXPECT_EQ(Numbers(*FRanking),
-              (std::vector<std::string>{"13888888888", "13900000073", "13900000153", "13900000063", "13900000041",
-                                        "13900000021", "13900000001", "13900000040", "13900000027", "13900000020",
-                                        "abc", "13900000000", "1390000002"}));
+              (std::vector<std::string>{"13888888888", "13900000073", "13900000153", "13900000063",
+                                        "13900000041", "13900000021", "13900000001", "13900000040",
+                                        "13900000027", "13900000020", "abc", "13900000000",
+                                        "1390000002"}));
 }
 
-TEST_P(BothRankings, DuplicatesAreListedOnceWhereTheyFirstCame)
-{
+TEST_P(BothRankings, DuplicatesAreListedOnceWhereTheyFirstCame) {
     using enum TRankGroup;
     Add({{"13900000001", Ji1},
          {"13900000002", Ji1},
@@ -106,14 +102,13 @@ TEST_P(BothRankings, DuplicatesAreListedOnceWhereTheyFirstCame)
 }
 
 // Numbers kept as keys and other texts are kept apart: their order must still be the input's.
-TEST_P(BothRankings, DigitsAndOtherTextsKeepInputOrderWithinAGroup)
-{
+TEST_P(BothRankings, DigitsAndOtherTextsKeepInputOrderWithinAGroup) {
     std::vector<TAdd> adds;
     std::vector<std::string> expected;
     for (int i = 0; i < 60; ++i) {
         std::string number = i % 7 == 3 ? "t" + std::to_string(i) : std::to_string(13900000000 + i);
         if (i % 11 == 5) number = std::string(20, '1') + std::to_string(i); // too long to pack
-        if (i % 13 == 7) number = "0" + std::to_string(i);                  // a leading zero is kept
+        if (i % 13 == 7) number = "0" + std::to_string(i); // a leading zero is kept
         adds.push_back({number, TRankGroup::Ji3});
         expected.push_back(number);
     }
@@ -122,19 +117,17 @@ TEST_P(BothRankings, DigitsAndOtherTextsKeepInputOrderWithinAGroup)
     EXPECT_EQ(Numbers(*FRanking), expected);
 }
 
-TEST_P(BothRankings, NumbersAreKeptExactly)
-{
+TEST_P(BothRankings, NumbersAreKeptExactly) {
     Add({{"0042", TRankGroup::Ji1},
          {"42", TRankGroup::Ji1},
          {"00000000000000", TRankGroup::Ji1},
          {"99999999999999", TRankGroup::Ji1},
          {"999999999999999", TRankGroup::Ji1}});
-    EXPECT_EQ(Numbers(*FRanking),
-              (std::vector<std::string>{"0042", "42", "00000000000000", "99999999999999", "999999999999999"}));
+    EXPECT_EQ(Numbers(*FRanking), (std::vector<std::string>{"0042", "42", "00000000000000",
+                                                            "99999999999999", "999999999999999"}));
 }
 
-TEST_P(BothRankings, EachRowNamesTheInputOfItsFirstOccurrence)
-{
+TEST_P(BothRankings, EachRowNamesTheInputOfItsFirstOccurrence) {
     using enum TRankGroup;
     Add({{"13900000001", Ji1}, {"13900000002", Xiong}}, 0);
     Add({{"13900000002", Xiong}, {"13900000001", Ji1}}, 1); // only repeats
@@ -142,27 +135,31 @@ TEST_P(BothRankings, EachRowNamesTheInputOfItsFirstOccurrence)
     const std::vector<TRow> rows = Rows(*FRanking);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].Number, "13900000001");
-    EXPECT_EQ((std::pair{rows[0].File, rows[0].Count}), (std::pair<std::size_t, std::uint64_t>{0, 2}));
+    EXPECT_EQ((std::pair{rows[0].File, rows[0].Count}),
+              (std::pair<std::size_t, std::uint64_t>{0, 2}));
     EXPECT_EQ(rows[1].Number, "13900000003");
-    EXPECT_EQ((std::pair{rows[1].File, rows[1].Line}), (std::pair<std::size_t, std::uint64_t>{2, 1}));
+    EXPECT_EQ((std::pair{rows[1].File, rows[1].Line}),
+              (std::pair<std::size_t, std::uint64_t>{2, 1}));
     EXPECT_EQ(rows[2].Number, "13900000002");
-    EXPECT_EQ((std::pair{rows[2].File, rows[2].Count}), (std::pair<std::size_t, std::uint64_t>{0, 3}));
-    EXPECT_EQ((std::pair{rows[3].File, rows[3].Line}), (std::pair<std::size_t, std::uint64_t>{2, 2}));
+    EXPECT_EQ((std::pair{rows[2].File, rows[2].Count}),
+              (std::pair<std::size_t, std::uint64_t>{0, 3}));
+    EXPECT_EQ((std::pair{rows[3].File, rows[3].Line}),
+              (std::pair<std::size_t, std::uint64_t>{2, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranking, BothRankings,
-                         testing::Values(
-                             +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TFullRanking>(); },
-                             +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TTopRanking>(1000000); }),
-                         [](const testing::TestParamInfo<TMake> &info) {
-                             return std::string(info.index == 0 ? "Full" : "TopWithRoomForAll");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ranking, BothRankings,
+    testing::Values(
+        +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TFullRanking>(); },
+        +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TTopRanking>(1000000); }),
+    [](const testing::TestParamInfo<TMake> &info) {
+        return std::string(info.index == 0 ? "Full" : "TopWithRoomForAll");
+    });
 
 // Groups of hundreds of thousands: numbers kept as keys fill more than one chunk of a group, also
 // after a collapse has dropped repeats part of the way through, and texts fill more than the first
 // table of texts. Everything must still be found, counted and in order.
-TEST(FullRanking, GrowsWithoutLosingOrCountingWrong)
-{
+TEST(FullRanking, GrowsWithoutLosingOrCountingWrong) {
     constexpr int Count = 900000;
     for (const std::uint64_t collapseAt : {std::uint64_t{500000}, std::uint64_t{1} << 26}) {
         TFullRanking ranking(collapseAt);
@@ -172,7 +169,8 @@ TEST(FullRanking, GrowsWithoutLosingOrCountingWrong)
                     const long long number = 13000000000 + 7919LL * i;
                     // Even ones by their last four digits, odd ones as texts.
                     const auto id = static_cast<std::uint16_t>(i % 2 == 0 ? number % 10000 : 10001);
-                    ranking.Add(std::to_string(number), id, i % 2 == 0 ? TRankGroup::Ji5 : TRankGroup::Xiong, i + 1, 0);
+                    ranking.Add(std::to_string(number), id,
+                                i % 2 == 0 ? TRankGroup::Ji5 : TRankGroup::Xiong, i + 1, 0);
                 }
         ranking.Finish();
         EXPECT_EQ(ranking.Size(), static_cast<std::uint64_t>(Count));
@@ -199,8 +197,7 @@ TEST(FullRanking, GrowsWithoutLosingOrCountingWrong)
 // Numbers read by their last four digits are keys of their own; anything else is kept as text.
 // However the two mix and however early a group is collapsed, the rows must be those of a plain
 // map from each text to its first place and count.
-TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
-{
+TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen) {
     std::mt19937_64 random(11);
     std::vector<std::string> pool;
     for (int i = 0; i < 1000; ++i) {
@@ -233,11 +230,12 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
         const std::size_t n = i == 5 ? pool.size() - 1 : random() % (fresh ? pool.size() : 100);
         const std::string &number = pool[n];
         std::uint64_t key = 0;
-        const bool byLastFour =
-            number.size() == 11 && number[0] == '1' && number != "13888888888" && number.find('x') == std::string::npos;
+        const bool byLastFour = number.size() == 11 && number[0] == '1' &&
+                                number != "13888888888" && number.find('x') == std::string::npos;
         if (byLastFour) key = std::stoull(number.substr(7));
         const auto id = static_cast<std::uint16_t>(byLastFour ? key : 10001 + n % 3);
-        given.push_back({number, id, static_cast<TRankGroup>(byLastFour ? key % 9 : 9), line, file});
+        given.push_back(
+            {number, id, static_cast<TRankGroup>(byLastFour ? key % 9 : 9), line, file});
         line += random() % 3;
         if (i == 2000) line = (std::uint64_t{1} << 32) - 3;
         if (i == 2999 || i == 3999) {
@@ -252,7 +250,8 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
     };
     std::map<std::string, TFirst> first;
     for (std::size_t i = 0; i < given.size(); ++i)
-        if (!first.try_emplace(given[i].Number, TFirst{i, 1}).second) ++first[given[i].Number].Count;
+        if (!first.try_emplace(given[i].Number, TFirst{i, 1}).second)
+            ++first[given[i].Number].Count;
     std::vector<std::size_t> order;
     for (const auto &[number, f] : first)
         order.push_back(f.Order);
@@ -262,13 +261,20 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
     std::vector<TRow> expected;
     for (std::size_t i : order) {
         const TGiven &g = given[i];
-        expected.push_back(TRow{expected.size() + 1, g.Number, first[g.Number].Count, g.Id, g.File, g.Line});
+        expected.push_back(
+            TRow{expected.size() + 1, g.Number, first[g.Number].Count, g.Id, g.File, g.Line});
     }
 
     // Counts kept aside from 2 or 3 on: every repeated number's count is.
     const std::uint64_t inWords = TFullRanking::MaxPlaces - 1;
-    for (const auto &[collapseAt, countAside] : std::vector<std::pair<std::uint64_t, std::uint64_t>>{
-             {1, 2}, {2, 3}, {5, inWords}, {64, 2}, {1000, 5}, {1u << 26, 2}, {1u << 26, inWords}}) {
+    for (const auto &[collapseAt, countAside] :
+         std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 2},
+                                                              {2, 3},
+                                                              {5, inWords},
+                                                              {64, 2},
+                                                              {1000, 5},
+                                                              {1u << 26, 2},
+                                                              {1u << 26, inWords}}) {
         TFullRanking ranking(collapseAt, countAside);
         // Numbers read by their last four digits come both ways, as the command gives them or not.
         for (std::size_t i = 0; i < given.size(); ++i) {
@@ -279,47 +285,52 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen)
             else
                 ranking.Add(g.Number, g.Id, g.Group, g.Line, g.File);
         }
-        EXPECT_EQ(Rows(ranking), expected) << "collapsed at " << collapseAt << ", counts aside from " << countAside;
+        EXPECT_EQ(Rows(ranking), expected)
+            << "collapsed at " << collapseAt << ", counts aside from " << countAside;
         EXPECT_EQ(ranking.Size(), expected.size());
         // Span by span, as threads write them: the same rows, whatever the spans' size.
         for (const std::uint64_t spanRows : {1u, 3u, 64u, 100000u}) {
             std::vector<TRow> walked;
             const std::vector<TRowSpan> spans = ranking.Spans(spanRows);
-            EXPECT_GE(spans.size(), std::min<std::size_t>(expected.size() / spanRows, 10)) << spanRows;
+            EXPECT_GE(spans.size(), std::min<std::size_t>(expected.size() / spanRows, 10))
+                << spanRows;
             for (const TRowSpan &span : spans)
                 ranking.ForEachIn(span, [&](const TRankedRow &r) {
-                    walked.push_back(TRow{r.Rank, std::string(r.Number), r.Count, r.ReadingId, r.File, r.Line});
+                    walked.push_back(
+                        TRow{r.Rank, std::string(r.Number), r.Count, r.ReadingId, r.File, r.Line});
                 });
-            EXPECT_EQ(walked, expected) << "spans of " << spanRows << ", collapsed at " << collapseAt;
+            EXPECT_EQ(walked, expected)
+                << "spans of " << spanRows << ", collapsed at " << collapseAt;
         }
     }
 }
 
 // A number kept as its key is written back digit for digit, every digit in every place.
-TEST(FullRanking, NumbersComeBackDigitForDigit)
-{
+TEST(FullRanking, NumbersComeBackDigitForDigit) {
     std::vector<std::string> numbers = {"10000000000", "19999999999", "10000000001", "10000010000",
                                         "10099999999", "19900000000", "10909090909", "11234567890"};
     std::mt19937_64 random(13);
     for (int i = 0; i < 2000; ++i) {
         std::string number = "1";
         for (int d = 0; d < 10; ++d)
-            number += static_cast<char>('0' + random() % (i % 3 == 0 ? 2 : 10) * (i % 3 == 0 ? 9 : 1));
+            number +=
+                static_cast<char>('0' + random() % (i % 3 == 0 ? 2 : 10) * (i % 3 == 0 ? 9 : 1));
         numbers.push_back(number);
     }
     TFullRanking ranking;
     for (std::size_t i = 0; i < numbers.size(); ++i)
-        ranking.Add(numbers[i], static_cast<std::uint16_t>(std::stoi(numbers[i].substr(7))), TRankGroup::Ji1, i + 1, 0);
+        ranking.Add(numbers[i], static_cast<std::uint16_t>(std::stoi(numbers[i].substr(7))),
+                    TRankGroup::Ji1, i + 1, 0);
     std::vector<std::string> expected;
     for (const std::string &number : numbers)
-        if (std::find(expected.begin(), expected.end(), number) == expected.end()) expected.push_back(number);
+        if (std::find(expected.begin(), expected.end(), number) == expected.end())
+            expected.push_back(number);
     EXPECT_EQ(Numbers(ranking), expected);
 }
 
 // Past a few thousand words a group is split by a hash into partitions. Keys that share most of
 // their bits, or that are all one, must still be told apart and counted.
-TEST(FullRanking, SortsLargeGroupsByEveryDigitOfTheKey)
-{
+TEST(FullRanking, SortsLargeGroupsByEveryDigitOfTheKey) {
     std::mt19937 random(3);
     std::vector<std::vector<std::uint64_t>> cases(4);
     for (int i = 0; i < 6000; ++i)
@@ -337,12 +348,14 @@ TEST(FullRanking, SortsLargeGroupsByEveryDigitOfTheKey)
             std::vector<std::uint64_t> firstOrder;
             for (std::size_t i = 0; i < prefixes.size(); ++i) {
                 if (counts[prefixes[i]]++ == 0) firstOrder.push_back(prefixes[i]);
-                ranking.Add(std::to_string(10000000000 + prefixes[i] * 10000 + 1234), 1234, TRankGroup::Ji3, i + 1, 0);
+                ranking.Add(std::to_string(10000000000 + prefixes[i] * 10000 + 1234), 1234,
+                            TRankGroup::Ji3, i + 1, 0);
             }
             const std::vector<TRow> rows = Rows(ranking);
             ASSERT_EQ(rows.size(), firstOrder.size());
             for (std::size_t i = 0; i < rows.size(); ++i) {
-                EXPECT_EQ(rows[i].Number, std::to_string(10000000000 + firstOrder[i] * 10000 + 1234));
+                EXPECT_EQ(rows[i].Number,
+                          std::to_string(10000000000 + firstOrder[i] * 10000 + 1234));
                 EXPECT_EQ(rows[i].Count, counts[firstOrder[i]]);
                 EXPECT_EQ(rows[i].Id, 1234);
             }
@@ -351,8 +364,7 @@ TEST(FullRanking, SortsLargeGroupsByEveryDigitOfTheKey)
 
 // The bounded ranking must list exactly what the full one lists first, counts and places
 // included, however the good and the bad numbers and the repeats fall.
-TEST(TopRanking, EqualsTheFirstKOfAFullRanking)
-{
+TEST(TopRanking, EqualsTheFirstKOfAFullRanking) {
     std::mt19937 random(7);
     for (int trial = 0; trial < 40; ++trial) {
         const int pool = 5 + trial * 7;
@@ -363,7 +375,8 @@ TEST(TopRanking, EqualsTheFirstKOfAFullRanking)
         for (int i = 0; i < 400; ++i) {
             // Later numbers lean to better groups, so entries keep falling out of the top.
             const int n = static_cast<int>(random() % static_cast<unsigned>(pool));
-            const std::string number = n % 9 == 4 ? "text" + std::to_string(n) : std::to_string(13900000000 + n);
+            const std::string number =
+                n % 9 == 4 ? "text" + std::to_string(n) : std::to_string(13900000000 + n);
             adds.push_back({number, groupOf[static_cast<std::size_t>(n)]});
         }
         std::vector<std::size_t> files(adds.size());
@@ -371,14 +384,17 @@ TEST(TopRanking, EqualsTheFirstKOfAFullRanking)
             files[i] = i * 3 / adds.size();
         TFullRanking full;
         for (std::size_t i = 0; i < adds.size(); ++i)
-            full.Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group, i + 1, files[i]);
+            full.Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group,
+                     i + 1, files[i]);
         const std::vector<TRow> all = Rows(full);
         for (std::uint64_t k : {1u, 2u, 3u, 5u, 8u, 20u, 100u, 1000u}) {
             TTopRanking top(k);
             for (std::size_t i = 0; i < adds.size(); ++i)
-                top.Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group, i + 1, files[i]);
+                top.Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group,
+                        i + 1, files[i]);
             const std::vector<TRow> first(
-                all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(k, all.size())));
+                all.begin(),
+                all.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(k, all.size())));
             ASSERT_EQ(Rows(top), first) << "trial " << trial << ", K = " << k;
         }
     }

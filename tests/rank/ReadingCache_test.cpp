@@ -11,8 +11,7 @@
 
 namespace {
 
-void ExpectSameAsReadNumber(TReadingCache &cache, const std::string &typed)
-{
+void ExpectSameAsReadNumber(TReadingCache &cache, const std::string &typed) {
     const TReadingOutcome outcome = ReadNumber(typed);
     const TReadingView &view = cache.View(cache.Read(typed));
     EXPECT_EQ(view.Message, Utf16ToUtf8(FromAnsi(outcome.Message))) << typed;
@@ -23,8 +22,7 @@ void ExpectSameAsReadNumber(TReadingCache &cache, const std::string &typed)
 }
 
 // The cache reads each last-four value once: every number must still get its own outcome.
-TEST(ReadingCache, EveryLastFourGivesWhatReadNumberGivesForEveryPrefix)
-{
+TEST(ReadingCache, EveryLastFourGivesWhatReadNumberGivesForEveryPrefix) {
     TReadingCache cache;
     for (const char *prefix : {"1380000", "1999999", "1012345"}) {
         for (int n = 0; n <= 9999; ++n) {
@@ -37,8 +35,7 @@ TEST(ReadingCache, EveryLastFourGivesWhatReadNumberGivesForEveryPrefix)
 
 // Eight bytes are tested at once: a byte just outside '0' to '9', or one whose adding would carry
 // into the next, must be found in every place, and the value must be that of the digits.
-TEST(ReadingCache, ElevenDigitKeyTakesOnlyElevenDigitsThatBeginWithOne)
-{
+TEST(ReadingCache, ElevenDigitKeyTakesOnlyElevenDigitsThatBeginWithOne) {
     std::uint64_t key = 0;
     ASSERT_TRUE(ElevenDigitKey("13812345678", key));
     EXPECT_EQ(key, 3812345678u);
@@ -52,22 +49,22 @@ TEST(ReadingCache, ElevenDigitKeyTakesOnlyElevenDigitsThatBeginWithOne)
         for (const char bad : {'/', ':', ' ', '\0', '\xFA', '\xFF', '\xC0', 'a'}) {
             std::string text = "19999999999";
             text[at] = bad;
-            EXPECT_FALSE(ElevenDigitKey(text, key)) << "byte " << int(static_cast<unsigned char>(bad)) << " at " << at;
+            EXPECT_FALSE(ElevenDigitKey(text, key))
+                << "byte " << int(static_cast<unsigned char>(bad)) << " at " << at;
         }
 }
 
-TEST(ReadingCache, TextsOutsideTheCacheAreReadEachTime)
-{
+TEST(ReadingCache, TextsOutsideTheCacheAreReadEachTime) {
     TReadingCache cache;
-    for (const std::string &typed : {std::string(FavouredNumbers[0]), std::string(FavouredNumbers[1]), std::string(),
-                                     std::string("1"), std::string("23800005678"), std::string("1380000567a"),
-                                     std::string("138000056789"), "1" + std::string(8, '0') + ToAnsi(u"１"),
-                                     "1" + std::string(9, '0') + ToAnsi(u"１"), ToAnsi(u"１３８００００５６７８")})
+    for (const std::string &typed :
+         {std::string(FavouredNumbers[0]), std::string(FavouredNumbers[1]), std::string(),
+          std::string("1"), std::string("23800005678"), std::string("1380000567a"),
+          std::string("138000056789"), "1" + std::string(8, '0') + ToAnsi(u"１"),
+          "1" + std::string(9, '0') + ToAnsi(u"１"), ToAnsi(u"１３８００００５６７８")})
         ExpectSameAsReadNumber(cache, typed);
 }
 
-TEST(ReadingCache, MessagesHaveTheirIds)
-{
+TEST(ReadingCache, MessagesHaveTheirIds) {
     TReadingCache cache;
     EXPECT_EQ(cache.Read(FavouredNumbers[0]), TReadingCache::FavouredId);
     EXPECT_EQ(cache.Read(FavouredNumbers[1]), TReadingCache::FavouredId);
@@ -91,8 +88,7 @@ struct TGroupCase {
 
 class GroupCases : public testing::TestWithParam<TGroupCase> {};
 
-TEST_P(GroupCases, RankByNatureThenStars)
-{
+TEST_P(GroupCases, RankByNatureThenStars) {
     TReadingCache cache;
     const std::uint16_t id = cache.Read(std::string("1390000") + GetParam().LastFour);
     EXPECT_EQ(cache.Group(id), GetParam().Group);
@@ -101,14 +97,20 @@ TEST_P(GroupCases, RankByNatureThenStars)
 }
 
 // Rows of the reading's own table of readings.
-INSTANTIATE_TEST_SUITE_P(
-    ReadingCache, GroupCases,
-    testing::Values(TGroupCase{"0073", TRankGroup::Ji5, 5}, TGroupCase{"0063", TRankGroup::Ji4, 4},
-                    TGroupCase{"0041", TRankGroup::Ji3, 3}, TGroupCase{"0021", TRankGroup::Ji2, 2},
-                    TGroupCase{"0001", TRankGroup::Ji1, 1}, TGroupCase{"0040", TRankGroup::JiDaiXiong, 2},
-                    TGroupCase{"5678", TRankGroup::JiDaiXiong, 2}, TGroupCase{"0027", TRankGroup::XiongDaiJi, 1},
-                    TGroupCase{"0020", TRankGroup::Xiong, 1}, TGroupCase{"9999", TRankGroup::Xiong, 1},
-                    TGroupCase{"0000", TRankGroup::InputMessage, 0}),
-    [](const testing::TestParamInfo<TGroupCase> &info) { return std::string("LastFour") + info.param.LastFour; });
+INSTANTIATE_TEST_SUITE_P(ReadingCache, GroupCases,
+                         testing::Values(TGroupCase{"0073", TRankGroup::Ji5, 5},
+                                         TGroupCase{"0063", TRankGroup::Ji4, 4},
+                                         TGroupCase{"0041", TRankGroup::Ji3, 3},
+                                         TGroupCase{"0021", TRankGroup::Ji2, 2},
+                                         TGroupCase{"0001", TRankGroup::Ji1, 1},
+                                         TGroupCase{"0040", TRankGroup::JiDaiXiong, 2},
+                                         TGroupCase{"5678", TRankGroup::JiDaiXiong, 2},
+                                         TGroupCase{"0027", TRankGroup::XiongDaiJi, 1},
+                                         TGroupCase{"0020", TRankGroup::Xiong, 1},
+                                         TGroupCase{"9999", TRankGroup::Xiong, 1},
+                                         TGroupCase{"0000", TRankGroup::InputMessage, 0}),
+                         [](const testing::TestParamInfo<TGroupCase> &info) {
+                             return std::string("LastFour") + info.param.LastFour;
+                         });
 
 } // namespace

@@ -1,7 +1,7 @@
 // The skin component in a loaded layout: reading its settings and stream, the hook on first
 // activation, which windows and controls take the skin, the message box and context menus.
-#include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Application.h"
+#include "platform/classlib/Dialogs.h"
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/FormModel.h"
 #include "platform/classlib/Forms.h"

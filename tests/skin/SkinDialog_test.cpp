@@ -1,8 +1,8 @@
 // The skin on the program's top-level dialogs that are not TForms (the update notice among them):
 // taken as they first show or are first activated, framed around their contents, buttons
 // restyled; popups passed over.
-#include "platform/classlib/Forms.h"
 #include "platform/classlib/Application.h"
+#include "platform/classlib/Forms.h"
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinFrame.h"
 #include "platform/skin/SkinStyle.h"

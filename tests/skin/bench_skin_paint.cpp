@@ -3,8 +3,8 @@
 // median, p90 and p99 over many synchronous repaints. "bare": skinned, then every style sheet
 // taken away again, to show what the style sheets themselves cost. Then, for each, a click on the
 // start button to its five labels repainted (the window's pending repaint delivered at once).
-#include "platform/classlib/Application.h"
 #include "app/unitMain.h"
+#include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
 #include "tests/webhost/FakeBrowser.h"
 

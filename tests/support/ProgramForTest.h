@@ -1,4 +1,5 @@
-// Tests: the program's application object set up as its entry sets it up, on the running Qt application.
+// Tests: the program's application object set up as its entry sets it up, on the running Qt
+// application.
 #pragma once
 
 #include "app/unitMain.h"

@@ -21,8 +21,7 @@ private slots:
     void acceptsOnlyWebAddresses();
 };
 
-void TUpdateTextTest::parsesTheUpdateText_data()
-{
+void TUpdateTextTest::parsesTheUpdateText_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("version");
@@ -111,8 +110,7 @@ void TUpdateTextTest::parsesTheUpdateText_data()
                             << "";
 }
 
-void TUpdateTextTest::parsesTheUpdateText()
-{
+void TUpdateTextTest::parsesTheUpdateText() {
     QFETCH(QByteArray, text);
     QFETCH(bool, valid);
     QFETCH(QString, version);
@@ -125,8 +123,7 @@ void TUpdateTextTest::parsesTheUpdateText()
     QCOMPARE(parsed->Url.toString(), url);
 }
 
-void TUpdateTextTest::takesTextsUpToTheSizeLimit()
-{
+void TUpdateTextTest::takesTextsUpToTheSizeLimit() {
     QByteArray text = "version=9\nurl=http://example.invalid/setup.exe\n#";
     text += QByteArray(MaxUpdateTextBytes - text.size(), 'x');
     QCOMPARE(text.size(), MaxUpdateTextBytes);
@@ -134,8 +131,7 @@ void TUpdateTextTest::takesTextsUpToTheSizeLimit()
     QVERIFY(!ParseUpdateText(text + "x").has_value());
 }
 
-void TUpdateTextTest::readsVersions_data()
-{
+void TUpdateTextTest::readsVersions_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<TVersion>("version");
     QTest::newRow("four parts") << "1.0.8.3" << TVersion{1, 0, 8, 3};
@@ -154,16 +150,14 @@ void TUpdateTextTest::readsVersions_data()
     QTest::newRow("inner space") << "1. 0" << TVersion{};
 }
 
-void TUpdateTextTest::readsVersions()
-{
+void TUpdateTextTest::readsVersions() {
     QFETCH(QString, text);
     QFETCH(TVersion, version);
     const std::optional<TVersion> parsed = ParseVersion(text);
     QCOMPARE(parsed.value_or(TVersion{}), version);
 }
 
-void TUpdateTextTest::comparesVersionsPartByPart_data()
-{
+void TUpdateTextTest::comparesVersionsPartByPart_data() {
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
     QTest::addColumn<int>("order");
@@ -185,8 +179,7 @@ void TUpdateTextTest::comparesVersionsPartByPart_data()
                                  << "999999998.999999999" << 1;
 }
 
-void TUpdateTextTest::comparesVersionsPartByPart()
-{
+void TUpdateTextTest::comparesVersionsPartByPart() {
     QFETCH(QString, left);
     QFETCH(QString, right);
     QFETCH(int, order);
@@ -197,8 +190,7 @@ void TUpdateTextTest::comparesVersionsPartByPart()
     QCOMPARE(sign(CompareVersions(b, a)), -order);
 }
 
-void TUpdateTextTest::takesTheProgramVersionFromTheApplication()
-{
+void TUpdateTextTest::takesTheProgramVersionFromTheApplication() {
     QCoreApplication::setApplicationVersion(QString());
     QCOMPARE(ProgramVersion(), (TVersion{1, 0, 8, 3})); // the project's, built in
     QCoreApplication::setApplicationVersion(QStringLiteral("2.5"));
@@ -207,8 +199,7 @@ void TUpdateTextTest::takesTheProgramVersionFromTheApplication()
     QCOMPARE(ProgramVersion(), (TVersion{1, 0, 8, 3}));
 }
 
-void TUpdateTextTest::acceptsOnlyWebAddresses_data()
-{
+void TUpdateTextTest::acceptsOnlyWebAddresses_data() {
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("the program's")
@@ -231,8 +222,7 @@ void TUpdateTextTest::acceptsOnlyWebAddresses_data()
                               << false;
 }
 
-void TUpdateTextTest::acceptsOnlyWebAddresses()
-{
+void TUpdateTextTest::acceptsOnlyWebAddresses() {
     QFETCH(QByteArray, address);
     QFETCH(bool, accepted);
     QCOMPARE(ParseWebAddress(address).has_value(), accepted);

@@ -12,8 +12,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QList<QWidget *> Notices()
-{
+QList<QWidget *> Notices() {
     QList<QWidget *> notices;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->objectName() == u"UpdateNotice" && window->isVisible()) notices.append(window);
@@ -36,22 +35,19 @@ private:
     TTestServer FServer;
 };
 
-void TUpdateTest::initTestCase()
-{
+void TUpdateTest::initTestCase() {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8.3"));
     FServer.Serve("/newer", FServer.Ok("version=1.0.9\nurl=http://example.invalid/setup.exe\n"));
     FServer.ServeSilently("/silent");
 }
 
-void TUpdateTest::cleanup()
-{
+void TUpdateTest::cleanup() {
     for (QWidget *notice : Notices())
         notice->close();
     QTRY_VERIFY(Notices().isEmpty());
 }
 
-void TUpdateTest::showsTheNoticeForTheWindow()
-{
+void TUpdateTest::showsTheNoticeForTheWindow() {
     QWidget window;
     window.show();
     DoUpdate(window.winId(), FServer.Url("/newer").constData());
@@ -60,8 +56,7 @@ void TUpdateTest::showsTheNoticeForTheWindow()
     QCOMPARE(Notices().first()->windowTitle(), QStringLiteral("手机号码吉凶测试"));
 }
 
-void TUpdateTest::ignoresBadAddresses()
-{
+void TUpdateTest::ignoresBadAddresses() {
     const qsizetype requests = FServer.Requests().size();
     const QByteArray newer = FServer.Url("/newer");
     DoUpdate(0, nullptr);
@@ -81,8 +76,7 @@ void TUpdateTest::ignoresBadAddresses()
 
 // Last: the request is still in flight when the application object goes, as when the program is
 // closed during a slow check.
-void TUpdateTest::returnsAtOnceAndKeepsTheLoopGoing()
-{
+void TUpdateTest::returnsAtOnceAndKeepsTheLoopGoing() {
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });

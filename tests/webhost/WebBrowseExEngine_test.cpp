@@ -1,8 +1,8 @@
 // TWebBrowseEx on the real engine, in a form of the class library, with pages from a loopback
 // server: context menus, scroll bars, alerts, address translation, blank pages, writing HTML and
 // the form's key handling around the page.
-#include "webhost/WebBrowseEx.h"
 #include "platform/classlib/Application.h"
+#include "webhost/WebBrowseEx.h"
 
 #include "platform/browser/EngineSetup.h"
 #include "platform/classlib/Forms.h"

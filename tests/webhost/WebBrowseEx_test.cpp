@@ -1,8 +1,8 @@
 // The host side of TWebBrowseEx against a fake browser: host flags, every host answer, help,
 // address translation, the Ctrl-shortcut check, the two keyboard answers, writing HTML and the
 // stored layout.
-#include "webhost/WebBrowseEx.h"
 #include "platform/classlib/Application.h"
+#include "webhost/WebBrowseEx.h"
 
 #include "platform/classlib/ExtCtrls.h"
 #include "platform/classlib/FormReader.h"

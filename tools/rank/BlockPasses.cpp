@@ -3,8 +3,8 @@
 // so memory stays bounded whatever the input's size.
 #include "tools/rank/BlockPasses.h"
 
-#include "tools/rank/Utf8Text.h"
 #include "platform/text/AnsiString.h"
+#include "tools/rank/Utf8Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-TReadCandidate ReadOtherCandidate(const TCandidate &candidate, TReadingCache &cache, std::string &scratch)
-{
+TReadCandidate ReadOtherCandidate(const TCandidate &candidate, TReadingCache &cache,
+                                  std::string &scratch) {
     if (candidate.Cut) {
         // Shown as cut; still far too long for a number, so it reads as the whole would.
         scratch.assign(candidate.Text);
@@ -121,8 +121,7 @@ struct TBlockPasses::TState {
     std::vector<std::unique_ptr<TReadingCache>> Caches;
     std::vector<std::thread> Threads;
 
-    void StartThread()
-    {
+    void StartThread() {
         Caches.push_back(std::make_unique<TReadingCache>());
         TReadingCache *const cache = Caches.back().get();
         Threads.emplace_back([this, cache] { Pass(*cache); });
@@ -163,8 +162,6 @@ TBlockPasses::TBlockPasses(unsigned threads, std::size_t blockBytes)
     F->MostThreads = threads;
 }
 
-
-
 TBlockPasses::~TBlockPasses() {
     {
         std::lock_guard lock(F->Mutex);
@@ -203,8 +200,7 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
     struct TDrain {
         TState &State;
         std::deque<TBlock *> &Flying;
-        ~TDrain()
-        {
+        ~TDrain() {
             std::unique_lock lock(State.Mutex);
             for (TBlock *block : Flying) {
                 const auto waiting = std::find(State.Queue.begin(), State.Queue.end(), block);
@@ -261,7 +257,8 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
             if (size == 0) break;
             // A thread for every two blocks of input, up to the most: each reads every outcome
             // once for its cache, which a short input would not repay.
-            if (F->Threads.size() < F->MostThreads && given >= 2 * F->BlockBytes * F->Threads.size())
+            if (F->Threads.size() < F->MostThreads &&
+                given >= 2 * F->BlockBytes * F->Threads.size())
                 F->StartThread();
             given += size;
             idle.pop_front();

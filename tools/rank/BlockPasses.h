@@ -21,12 +21,13 @@ struct TReadCandidate {
 
 /// Reads a candidate that is not plain ASCII or was cut. scratch holds the text when it is not the
 /// candidate's own.
-TReadCandidate ReadOtherCandidate(const TCandidate &candidate, TReadingCache &cache, std::string &scratch);
+TReadCandidate ReadOtherCandidate(const TCandidate &candidate, TReadingCache &cache,
+                                  std::string &scratch);
 
 /// Reads a candidate. Inline for nearly every candidate: plain ASCII, which is the same bytes in
 /// code page 936 (ToAnsi's own fast path would copy it as it is).
-inline TReadCandidate ReadCandidate(const TCandidate &candidate, TReadingCache &cache, std::string &scratch)
-{
+inline TReadCandidate ReadCandidate(const TCandidate &candidate, TReadingCache &cache,
+                                    std::string &scratch) {
     if (candidate.Cut || !candidate.Ascii) return ReadOtherCandidate(candidate, cache, scratch);
     std::uint64_t key;
     const std::uint16_t id = cache.Read(candidate.Text, key);

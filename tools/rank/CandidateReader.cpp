@@ -26,10 +26,10 @@ constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
 }();
 
 /// Where the run of ASCII digits that starts at p ends (at most at end), eight bytes at a time.
-const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end)
-{
+const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u, Sixes = 0x0606060606060606u;
+    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
+                            Sixes = 0x0606060606060606u;
     while (end - p >= 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);
@@ -46,26 +46,22 @@ const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end)
     return p;
 }
 
-bool IsSpace(char32_t c)
-{
-    return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000 ||
-           c == 0xFEFF; // the last one also drops a byte order mark
+bool IsSpace(char32_t c) {
+    return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF; // the last one also drops a byte order mark
 }
 
-bool IsSeparator(char32_t c)
-{
+bool IsSeparator(char32_t c) {
     return c == 0xFF0C || c == 0xFF1B || c == 0x3001;
 } // ，；、
 
-bool IsFullWidthDigit(char32_t c)
-{
+bool IsFullWidthDigit(char32_t c) {
     return c >= 0xFF10 && c <= 0xFF19;
 }
 
 } // namespace
 
-void TCandidateReader::Feed(std::string_view bytes)
-{
+void TCandidateReader::Feed(std::string_view bytes) {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = p + bytes.size();
     while (p < end) {
@@ -119,8 +115,8 @@ void TCandidateReader::Feed(std::string_view bytes)
                 digits += AsciiClasses[*q] == Digit;
             const auto size = static_cast<std::size_t>(q - p);
             if (q < end && *q < 0x80 && AsciiClasses[*q] >= Separator && size <= KeptBytes) {
-                FSink.Candidate(
-                    TCandidate{std::string_view(reinterpret_cast<const char *>(p), size), FLine, true, false});
+                FSink.Candidate(TCandidate{
+                    std::string_view(reinterpret_cast<const char *>(p), size), FLine, true, false});
                 FLine += AsciiClasses[*q] == LineEnd;
                 p = q + 1;
                 continue;
@@ -162,8 +158,7 @@ void TCandidateReader::Feed(std::string_view bytes)
     }
 }
 
-void TCandidateReader::Finish()
-{
+void TCandidateReader::Finish() {
     if (FSeqLength != 0) {
         FSeqLength = 0;
         AddInvalid(FSeq, FSeqSize);
@@ -172,8 +167,7 @@ void TCandidateReader::Finish()
     FlushPending();
 }
 
-void TCandidateReader::CodePoint(char32_t c)
-{
+void TCandidateReader::CodePoint(char32_t c) {
     if (IsSpace(c)) {
         EndToken();
     } else if (IsSeparator(c)) {
@@ -184,15 +178,13 @@ void TCandidateReader::CodePoint(char32_t c)
     }
 }
 
-void TCandidateReader::Start()
-{
+void TCandidateReader::Start() {
     if (FToken->Started) return;
     FToken->Started = true;
     FToken->Line = FLine;
 }
 
-void TCandidateReader::AddAscii(const unsigned char *bytes, std::size_t size, unsigned digits)
-{
+void TCandidateReader::AddAscii(const unsigned char *bytes, std::size_t size, unsigned digits) {
     Start();
     TToken &token = *FToken;
     const std::size_t kept = std::min(size, KeptBytes - token.Size);
@@ -203,8 +195,7 @@ void TCandidateReader::AddAscii(const unsigned char *bytes, std::size_t size, un
     token.AllDigits = token.AllDigits && digits == size;
 }
 
-void TCandidateReader::Add(const char *bytes, std::size_t size, bool digit)
-{
+void TCandidateReader::Add(const char *bytes, std::size_t size, bool digit) {
     Start();
     TToken &token = *FToken;
     // Whole characters only, so that what is kept is still UTF-8.
@@ -219,17 +210,16 @@ void TCandidateReader::Add(const char *bytes, std::size_t size, bool digit)
     token.Ascii = false;
 }
 
-void TCandidateReader::AddInvalid(const char *bytes, std::size_t size)
-{
+void TCandidateReader::AddInvalid(const char *bytes, std::size_t size) {
     Add(bytes, size, false);
     FToken->Invalid = true;
 }
 
-void TCandidateReader::EndToken()
-{
+void TCandidateReader::EndToken() {
     TToken &token = *FToken;
     if (!token.Started) return; // nothing, or only hyphens
-    if (FHasPending && FPending->AllDigits && token.AllDigits && FPending->Digits + token.Digits <= JoinedDigits) {
+    if (FHasPending && FPending->AllDigits && token.AllDigits &&
+        FPending->Digits + token.Digits <= JoinedDigits) {
         // Both are digits only, so both are short and well-formed: the join fits.
         std::memcpy(FPending->Bytes + FPending->Size, token.Bytes, token.Size);
         FPending->Size += token.Size;
@@ -244,8 +234,7 @@ void TCandidateReader::EndToken()
     FToken->Reset();
 }
 
-void TCandidateReader::FlushPending()
-{
+void TCandidateReader::FlushPending() {
     if (!FHasPending) return;
     FHasPending = false;
     const TToken &token = *FPending;

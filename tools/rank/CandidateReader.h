@@ -41,8 +41,7 @@ public:
     /// The most digits that groups join into: the length of a mobile number.
     static constexpr unsigned JoinedDigits = 11;
 
-    explicit TCandidateReader(ICandidateSink &sink) : FSink(sink)
-    {
+    explicit TCandidateReader(ICandidateSink &sink) : FSink(sink) {
         FTokens[0].Reset();
         FTokens[1].Reset();
     }
@@ -61,8 +60,7 @@ private:
         unsigned Digits;
         bool Started, AllDigits, Ascii, Invalid, Cut;
 
-        void Reset()
-        {
+        void Reset() {
             Size = 0;
             Digits = 0;
             Started = false;

@@ -6,8 +6,7 @@
 
 /// The eight decimal digits of n (below 10^8), leading zeros kept, in ASCII, in the bytes of a
 /// word in the order they are written.
-inline std::uint64_t EightDigits(std::uint32_t n) noexcept
-{
+inline std::uint64_t EightDigits(std::uint32_t n) noexcept {
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Two lanes of 32 bits hold four digits each, split into lanes of 16 bits of two digits, then
     // of 8 bits of one. Each split divides every lane at once by a multiplication that is exact

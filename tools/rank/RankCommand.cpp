@@ -2,10 +2,10 @@
 // failed.
 #include "tools/rank/RankCommand.h"
 
+#include "platform/text/AnsiString.h"
 #include "tools/rank/BlockPasses.h"
 #include "tools/rank/CandidateReader.h"
 #include "tools/rank/Utf8Text.h"
-#include "platform/text/AnsiString.h"
 
 #include <cerrno>
 #include <charconv>
@@ -84,8 +84,7 @@ For entertainment only.
 
 /// Opens a named input. Names are UTF-8; Windows opens them by their UTF-16 form, so that any
 /// name opens whatever the ANSI code page.
-std::FILE *OpenInput(const std::string &name)
-{
+std::FILE *OpenInput(const std::string &name) {
 #ifdef _WIN32
     const std::u16string wide = Utf8ToUtf16(name);
     return _wfopen(reinterpret_cast<const wchar_t *>(wide.c_str()), L"rb");
@@ -95,14 +94,12 @@ std::FILE *OpenInput(const std::string &name)
 }
 
 /// A name as text for the output: bytes that are not UTF-8 become U+FFFD.
-std::string DisplayName(std::string_view name)
-{
+std::string DisplayName(std::string_view name) {
     return name == "-" ? std::string(StdinName) : Utf16ToUtf8(Utf8ToUtf16(name));
 }
 
 /// Bytes for a report line: what is not UTF-8 (and control characters) as \xNN.
-std::string Escaped(std::string_view bytes)
-{
+std::string Escaped(std::string_view bytes) {
     std::string out;
     const std::u16string decoded = Utf8ToUtf16(bytes);
     // Walk the bytes and the decoding together: a U+FFFD that the input did not spell is a bad
@@ -129,32 +126,31 @@ std::string Escaped(std::string_view bytes)
 
 class TRankRun final : public ICandidateSink, public IBlockSink {
 public:
-    TRankRun(IRanking &ranking, TReadingCache &cache, std::FILE *err) : FRanking(ranking), FCache(cache), FErr(err) {}
+    TRankRun(IRanking &ranking, TReadingCache &cache, std::FILE *err)
+        : FRanking(ranking), FCache(cache), FErr(err) {}
 
-    void StartInput(std::size_t file, std::string name)
-    {
+    void StartInput(std::size_t file, std::string name) {
         FFile = file;
         FName = std::move(name);
         FNotUtf8 = 0;
     }
 
-    void EndInput()
-    {
+    void EndInput() {
         if (FNotUtf8 > NotUtf8Reports)
-            std::fprintf(FErr, "%s: %s: 另有 %llu 处不是 UTF-8 / %llu more pieces that are not UTF-8\n", Program.data(),
-                         FName.c_str(), static_cast<unsigned long long>(FNotUtf8 - NotUtf8Reports),
+            std::fprintf(FErr,
+                         "%s: %s: 另有 %llu 处不是 UTF-8 / %llu more pieces that are not UTF-8\n",
+                         Program.data(), FName.c_str(),
+                         static_cast<unsigned long long>(FNotUtf8 - NotUtf8Reports),
                          static_cast<unsigned long long>(FNotUtf8 - NotUtf8Reports));
     }
 
     bool SawNotUtf8() const { return FAnyNotUtf8; }
 
-    void Candidate(const TCandidate &candidate) override
-    {
+    void Candidate(const TCandidate &candidate) override {
         Candidate(ReadCandidate(candidate, FCache, FScratch), candidate.Line);
     }
 
-    void Candidate(const TReadCandidate &read, std::uint64_t line) override
-    {
+    void Candidate(const TReadCandidate &read, std::uint64_t line) override {
         if (read.Key != TReadingCache::NoKey)
             FRanking.AddNumber(read.Text, read.Key, read.Group, line, FFile);
         else
@@ -163,13 +159,14 @@ public:
 
     TRankGroup Takes() const override { return FRanking.Takes(); }
 
-    void NotUtf8(const TNotUtf8 &piece) override
-    {
+    void NotUtf8(const TNotUtf8 &piece) override {
         FAnyNotUtf8 = true;
         if (++FNotUtf8 > NotUtf8Reports) return;
-        std::fprintf(FErr, "%s: %s:%llu: 不是 UTF-8 的字节，已跳过 / bytes that are not UTF-8, skipped: %s\n",
-                     Program.data(), FName.c_str(), static_cast<unsigned long long>(piece.Line),
-                     Escaped(piece.Bytes).c_str());
+        std::fprintf(
+            FErr,
+            "%s: %s:%llu: 不是 UTF-8 的字节，已跳过 / bytes that are not UTF-8, skipped: %s\n",
+            Program.data(), FName.c_str(), static_cast<unsigned long long>(piece.Line),
+            Escaped(piece.Bytes).c_str());
     }
 
 private:
@@ -185,13 +182,12 @@ private:
 
 } // namespace
 
-std::string_view RankHelp()
-{
+std::string_view RankHelp() {
     return HelpText;
 }
 
-std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args, std::string &error)
-{
+std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args,
+                                               std::string &error) {
     TRankOptions options;
     options.Bom = RankDefaultBom;
     bool formatGiven = false;
@@ -208,11 +204,13 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
     // when it is exceeded.
     const auto count = [&](std::string_view option, std::string_view value, std::uint64_t &n) {
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-        const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
+        const bool digits =
+            !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
         if (ec == std::errc::result_out_of_range && digits) {
             const std::string most = std::to_string(std::numeric_limits<std::uint64_t>::max());
-            error = std::string(option) + " 的值太大，最大是 " + most + " / " + std::string(option) +
-                    " is too large, the largest is " + most + ", not '" + std::string(value) + "'";
+            error = std::string(option) + " 的值太大，最大是 " + most + " / " +
+                    std::string(option) + " is too large, the largest is " + most + ", not '" +
+                    std::string(value) + "'";
             return false;
         }
         if (ec != std::errc() || end != value.data() + value.size() || n == 0) {
@@ -275,8 +273,7 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
     return options;
 }
 
-int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FILE *err)
-{
+int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {
     const unsigned threads =
         options.Threads != 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
     TReadingCache cache;
@@ -301,8 +298,8 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
         const bool isStdin = file == "-";
         std::FILE *f = isStdin ? in : OpenInput(file);
         if (!f) {
-            std::fprintf(err, "%s: 无法读取 / cannot read %s: %s\n", Program.data(), names.back().c_str(),
-                         std::strerror(errno));
+            std::fprintf(err, "%s: 无法读取 / cannot read %s: %s\n", Program.data(),
+                         names.back().c_str(), std::strerror(errno));
             failed = true;
             continue;
         }
@@ -318,8 +315,8 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
         }
         if (std::ferror(f)) {
             // What was read before the error still counts.
-            std::fprintf(err, "%s: 无法读取 / cannot read %s: %s\n", Program.data(), names.back().c_str(),
-                         std::strerror(errno));
+            std::fprintf(err, "%s: 无法读取 / cannot read %s: %s\n", Program.data(),
+                         names.back().c_str(), std::strerror(errno));
             failed = true;
         }
         run.EndInput();
@@ -340,24 +337,26 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
     WriteRanking(
         *ranking, cache, names, options.Format,
         [&](std::string_view text) {
-            if (written && std::fwrite(text.data(), 1, text.size(), out) != text.size()) written = false;
+            if (written && std::fwrite(text.data(), 1, text.size(), out) != text.size())
+                written = false;
         },
         TWriteThreads{threads, options.SpanRows});
     if (std::fflush(out) != 0) written = false;
     if (!written) {
-        std::fprintf(err, "%s: 无法写出结果 / cannot write the list: %s\n", Program.data(), std::strerror(errno));
+        std::fprintf(err, "%s: 无法写出结果 / cannot write the list: %s\n", Program.data(),
+                     std::strerror(errno));
         failed = true;
     }
     return failed ? RankInputFailed : RankOk;
 }
 
-int RankMain(int argc, char **argv)
-{
+int RankMain(int argc, char **argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string error;
     const std::optional<TRankOptions> options = ParseRankArguments(args, error);
     if (!options) {
-        std::fprintf(stderr, "%s: %s\n用 --help 看用法 / see --help\n", Program.data(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n用 --help 看用法 / see --help\n", Program.data(),
+                     error.c_str());
         return RankUsage;
     }
     if (options->Help) {

@@ -15,9 +15,10 @@ struct TRankOptions {
     std::optional<std::uint64_t> Top; ///< keep only this many of the best
     std::vector<std::string> Files;   ///< "-" is standard input; none means standard input
     bool Bom = false;                 ///< CSV opens with a UTF-8 byte-order mark
-    unsigned Threads = 0;            ///< passes over blocks at once; 0 is one for each core
+    unsigned Threads = 0;             ///< passes over blocks at once; 0 is one for each core
     std::size_t BlockBytes = std::size_t{1} << 19; ///< the most a block holds (tests make it small)
-    std::uint64_t SpanRows = TWriteThreads().SpanRows; ///< rows put into text at a time by one thread
+    std::uint64_t SpanRows =
+        TWriteThreads().SpanRows; ///< rows put into text at a time by one thread
     bool Help = false;
     bool Version = false;
 };
@@ -32,12 +33,14 @@ inline constexpr bool RankDefaultBom = false;
 
 /// Exit codes.
 inline constexpr int RankOk = 0;
-inline constexpr int RankInputFailed = 1; ///< an input could not be read or held bytes that are not UTF-8
+inline constexpr int RankInputFailed =
+    1; ///< an input could not be read or held bytes that are not UTF-8
 inline constexpr int RankUsage = 2;
 
 /// The options of an argument list (without the program name); nullopt and a reason on a usage
 /// error.
-std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args, std::string &error);
+std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args,
+                                               std::string &error);
 
 /// The help text, in Chinese and in English.
 std::string_view RankHelp();

@@ -26,8 +26,7 @@ namespace {
 // not a call, and no store makes the compiler reload where the output stands.
 
 /// Copies a short piece in moves of fixed size, a long one by memcpy.
-inline char *Put(char *to, const char *from, std::size_t n)
-{
+inline char *Put(char *to, const char *from, std::size_t n) {
     if (n >= 8 && n <= 16) {
         std::uint64_t head, tail;
         std::memcpy(&head, from, 8);
@@ -51,29 +50,25 @@ inline char *Put(char *to, const char *from, std::size_t n)
 
 /// A text of ours that has at least 15 more bytes readable after it, copied 16 bytes at a time:
 /// up to 15 bytes past its end land in the room asked for and are written over next.
-inline char *PutPadded(char *to, std::string_view text)
-{
+inline char *PutPadded(char *to, std::string_view text) {
     std::memcpy(to, text.data(), 16);
     for (std::size_t i = 16; i < text.size(); i += 16)
         std::memcpy(to + i, text.data() + i, 16);
     return to + text.size();
 }
 
-inline char *Put(char *to, std::string_view text)
-{
+inline char *Put(char *to, std::string_view text) {
     return Put(to, text.data(), text.size());
 }
 
-inline char *Put(char *to, char c)
-{
+inline char *Put(char *to, char c) {
     *to = c;
     return to + 1;
 }
 
 /// Pads are short: sixteen spaces at once may run past n into the room asked for, to be written
 /// over next.
-inline char *PutSpaces(char *to, std::size_t n)
-{
+inline char *PutSpaces(char *to, std::size_t n) {
     if (n <= 16)
         std::memcpy(to, "                ", 16);
     else
@@ -83,8 +78,7 @@ inline char *PutSpaces(char *to, std::size_t n)
 
 /// A number in decimal. Below 10^8 (nearly every line and count) its digits are worked out at
 /// once and written as one word, whose bytes past the number land in the room asked for.
-inline char *PutDecimal(char *to, std::uint64_t n)
-{
+inline char *PutDecimal(char *to, std::uint64_t n) {
     if (n < 10) return Put(to, static_cast<char>('0' + n)); // nearly every count is 1
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (n < 100000000) {
@@ -99,8 +93,7 @@ inline char *PutDecimal(char *to, std::uint64_t n)
     return std::to_chars(to, to + 20, n).ptr;
 }
 
-std::size_t DecimalSize(std::uint64_t n)
-{
+std::size_t DecimalSize(std::uint64_t n) {
     char text[20];
     return static_cast<std::size_t>(PutDecimal(text, n) - text);
 }
@@ -115,8 +108,7 @@ public:
     TOut &operator=(const TOut &) = delete;
 
     /// Room for size more bytes: where to write them. Say where the writing ended with Done.
-    char *Room(std::size_t size)
-    {
+    char *Room(std::size_t size) {
         if (FText.size() - FUsed < size + Spare) {
             Flush();
             if (FText.size() < size + Spare) FText.resize(size + Spare);
@@ -125,13 +117,11 @@ public:
     }
     void Done(const char *end) { FUsed = static_cast<std::size_t>(end - FText.data()); }
     /// Hands text on after what was written before.
-    void Write(std::string_view text)
-    {
+    void Write(std::string_view text) {
         Flush();
         FSink(text);
     }
-    void Flush()
-    {
+    void Flush() {
         if (FUsed == 0) return;
         FSink(std::string_view(FText.data(), FUsed));
         FUsed = 0;
@@ -150,27 +140,24 @@ private:
 constexpr std::size_t RowSlack = 128;
 
 /// The last four digits as they were typed, leading zeros kept.
-std::string FourDigits(int n)
-{
+std::string FourDigits(int n) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d", n);
     return text;
 }
 
 /// Printable ASCII: shown as it is, one column a byte.
-bool IsPlainAscii(std::string_view text)
-{
+bool IsPlainAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 /// Printable ASCII without the two characters a format must escape: written as it is.
-bool IsPlainAsciiWithout(std::string_view text, char a, char b)
-{
-    return std::all_of(text.begin(), text.end(), [a, b](char c) { return c >= 0x20 && c < 0x7F && c != a && c != b; });
+bool IsPlainAsciiWithout(std::string_view text, char a, char b) {
+    return std::all_of(text.begin(), text.end(),
+                       [a, b](char c) { return c >= 0x20 && c < 0x7F && c != a && c != b; });
 }
 
-std::size_t NumberWidth(std::string_view number)
-{
+std::size_t NumberWidth(std::string_view number) {
     return IsPlainAscii(number) ? number.size() : DisplayWidth(Printable(number));
 }
 
@@ -184,16 +171,17 @@ public:
         bool Digits = false; ///< the last four digits, which are the id, come between
     };
 
-    template <typename Make> TMiddles(const std::vector<bool> &ids, Make make) : FOf(ids.size())
-    {
+    template <typename Make> TMiddles(const std::vector<bool> &ids, Make make) : FOf(ids.size()) {
         std::map<std::tuple<std::string, std::string, bool>, std::uint16_t> known;
         std::vector<TParts> parts;
         for (std::size_t id = 0; id < ids.size(); ++id) {
             if (!ids[id]) continue;
             TParts made = make(static_cast<std::uint16_t>(id));
-            if (made.Digits && id >= 10000) throw std::logic_error("only an id below 10000 is its last four digits");
-            const auto [found, added] = known.try_emplace(std::tuple(made.Head, made.Tail, made.Digits),
-                                                          static_cast<std::uint16_t>(parts.size()));
+            if (made.Digits && id >= 10000)
+                throw std::logic_error("only an id below 10000 is its last four digits");
+            const auto [found, added] =
+                known.try_emplace(std::tuple(made.Head, made.Tail, made.Digits),
+                                  static_cast<std::uint16_t>(parts.size()));
             if (added) parts.push_back(std::move(made));
             FOf[id] = found->second;
         }
@@ -202,9 +190,10 @@ public:
         FText.append(16, ' '); // for PutPadded
         std::size_t at = 0;
         for (const TParts &made : parts) {
-            FPieces.push_back(TPiece{std::string_view(FText).substr(at, made.Head.size()),
-                                     std::string_view(FText).substr(at + made.Head.size(), made.Tail.size()),
-                                     made.Digits});
+            FPieces.push_back(
+                TPiece{std::string_view(FText).substr(at, made.Head.size()),
+                       std::string_view(FText).substr(at + made.Head.size(), made.Tail.size()),
+                       made.Digits});
             at += made.Head.size() + made.Tail.size();
             FLongest = std::max(FLongest, made.Head.size() + 4 + made.Tail.size());
         }
@@ -213,8 +202,7 @@ public:
     /// The most bytes a middle takes.
     std::size_t Longest() const { return FLongest; }
     /// The middle of a row; a ByLastFour row has the four digits at the end of its number.
-    char *Put(char *to, const TRankedRow &row) const
-    {
+    char *Put(char *to, const TRankedRow &row) const {
         const TPiece &piece = FPieces[FOf[row.ReadingId]];
         to = PutPadded(to, piece.Head);
         if (piece.Digits) {
@@ -244,8 +232,7 @@ private:
 class TRank {
 public:
     /// Next gives first, then counts on.
-    explicit TRank(std::uint64_t first = 1)
-    {
+    explicit TRank(std::uint64_t first = 1) {
         std::uint64_t before = first - 1;
         FDigits = 0;
         do {
@@ -253,8 +240,7 @@ public:
             before /= 10;
         } while (before != 0);
     }
-    void Next()
-    {
+    void Next() {
         std::size_t i = Room - 1;
         for (; FText[i] == '9'; --i)
             FText[i] = '0';
@@ -267,7 +253,9 @@ public:
     }
     std::string_view Digits() const { return {FText.data() + Room - FDigits, FDigits}; }
     /// Right-aligned in width columns (no fewer than the digits).
-    std::string_view Padded(std::size_t width) const { return {FText.data() + Room - width, width}; }
+    std::string_view Padded(std::size_t width) const {
+        return {FText.data() + Room - width, width};
+    }
 
 private:
     static constexpr std::size_t Room = 24;
@@ -282,8 +270,7 @@ private:
 /// Each input's name as a row writes it, and the most bytes one takes.
 class TNames {
 public:
-    template <typename Make> TNames(const std::vector<std::string> &names, Make make)
-    {
+    template <typename Make> TNames(const std::vector<std::string> &names, Make make) {
         std::vector<std::size_t> sizes;
         for (const std::string &name : names) {
             const std::string text = make(name);
@@ -307,8 +294,8 @@ private:
 /// Writes every row by writeRow(out, rank, row). On several threads, spans of the rows are written
 /// at once, each into a text of its own, a few spans a thread at a time, and handed on in order.
 template <typename WriteRow>
-void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads, const WriteRow &writeRow)
-{
+void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads,
+               const WriteRow &writeRow) {
     const std::vector<TRowSpan> spans =
         threads.Threads > 1 ? ranking.Spans(threads.SpanRows) : std::vector<TRowSpan>();
     if (spans.size() < 2) {
@@ -331,7 +318,8 @@ void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads, const 
                     const TTextSink sink = [&text](std::string_view piece) { text += piece; };
                     TOut own(sink);
                     TRank rank(spans[first + i].FirstRank);
-                    ranking.ForEachIn(spans[first + i], [&](const TRankedRow &row) { writeRow(own, rank, row); });
+                    ranking.ForEachIn(spans[first + i],
+                                      [&](const TRankedRow &row) { writeRow(own, rank, row); });
                 }
             } catch (...) {
                 const std::lock_guard lock(failureMutex);
@@ -353,8 +341,7 @@ void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads, const 
 constexpr std::string_view Gap = "  ";
 
 /// The columns of one format, in order.
-std::vector<const TRankColumn *> ColumnsOf(TOutputFormat format)
-{
+std::vector<const TRankColumn *> ColumnsOf(TOutputFormat format) {
     std::vector<const TRankColumn *> columns;
     for (const TRankColumn &column : RankColumns)
         if (InFormat(column, format == TOutputFormat::Table)) columns.push_back(&column);
@@ -362,8 +349,7 @@ std::vector<const TRankColumn *> ColumnsOf(TOutputFormat format)
 }
 
 /// The reading cells of a format, from the first after the count up to the input's.
-std::vector<const TRankColumn *> ReadingColumns(const std::vector<const TRankColumn *> &columns)
-{
+std::vector<const TRankColumn *> ReadingColumns(const std::vector<const TRankColumn *> &columns) {
     std::vector<const TRankColumn *> reading;
     for (const TRankColumn *column : columns)
         if (column->Cell == TCell::Reading) reading.push_back(column);
@@ -371,8 +357,7 @@ std::vector<const TRankColumn *> ReadingColumns(const std::vector<const TRankCol
 }
 
 /// What comes before a cell of a format: a gap, a comma, or the JSON key.
-std::string Before(TOutputFormat format, const TRankColumn &column, bool first)
-{
+std::string Before(TOutputFormat format, const TRankColumn &column, bool first) {
     switch (format) {
     case TOutputFormat::Table:
         return first ? std::string() : std::string(Gap);
@@ -384,14 +369,12 @@ std::string Before(TOutputFormat format, const TRankColumn &column, bool first)
     return {};
 }
 
-bool NeedsQuotes(std::string_view text)
-{
+bool NeedsQuotes(std::string_view text) {
     return text.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
 /// The text between a CSV field's quotes.
-std::string CsvEscaped(std::string_view text)
-{
+std::string CsvEscaped(std::string_view text) {
     std::string escaped;
     for (char c : text) {
         if (c == '"') escaped += '"';
@@ -400,8 +383,7 @@ std::string CsvEscaped(std::string_view text)
     return escaped;
 }
 
-std::string CsvField(std::string_view text)
-{
+std::string CsvField(std::string_view text) {
     return NeedsQuotes(text) ? '"' + CsvEscaped(text) + '"' : std::string(text);
 }
 
@@ -411,10 +393,11 @@ std::string JsonString(std::string_view text);
 /// Tail where a cell has them. pad gives the spaces a table's cell needs before and after it.
 template <typename Pad>
 TMiddles::TParts ReadingCells(TOutputFormat format, const std::vector<const TRankColumn *> &columns,
-                              const TReadingView &view, Pad pad)
-{
+                              const TReadingView &view, Pad pad) {
     TMiddles::TParts parts;
-    const auto put = [&](std::string_view text) { (parts.Digits ? parts.Tail : parts.Head) += text; };
+    const auto put = [&](std::string_view text) {
+        (parts.Digits ? parts.Tail : parts.Head) += text;
+    };
     for (const TRankColumn *column : columns) {
         const TReadingValue value = column->Value(view);
         put(Before(format, *column, false));
@@ -452,7 +435,8 @@ TMiddles::TParts ReadingCells(TOutputFormat format, const std::vector<const TRan
                 digits();
                 put(value.After);
             } else {
-                const std::string before = JsonString(value.Before), after = JsonString(value.After);
+                const std::string before = JsonString(value.Before),
+                                  after = JsonString(value.After);
                 put(std::string_view(before).substr(0, before.size() - 1));
                 digits();
                 put(std::string_view(after).substr(1));
@@ -465,11 +449,12 @@ TMiddles::TParts ReadingCells(TOutputFormat format, const std::vector<const TRan
 
 /// Each input's cells up to its line, as one text per input.
 std::string InputCells(TOutputFormat format, const std::vector<const TRankColumn *> &columns,
-                       const std::vector<std::string> &names, std::size_t file)
-{
+                       const std::vector<std::string> &names, std::size_t file) {
     std::string text;
     for (const TRankColumn *column : columns) {
-        if (column->Cell != TCell::File && column->Cell != TCell::Line && column->Cell != TCell::FileLine) continue;
+        if (column->Cell != TCell::File && column->Cell != TCell::Line &&
+            column->Cell != TCell::FileLine)
+            continue;
         text += Before(format, *column, false);
         const std::string &name = names[file];
         if (column->Cell == TCell::File)
@@ -482,9 +467,8 @@ std::string InputCells(TOutputFormat format, const std::vector<const TRankColumn
     return text;
 }
 
-void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names, TOut &out,
-                TWriteThreads threads)
-{
+void WriteTable(const IRanking &ranking, const TReadingCache &cache,
+                const std::vector<std::string> &names, TOut &out, TWriteThreads threads) {
     const std::vector<const TRankColumn *> columns = ColumnsOf(TOutputFormat::Table);
     const std::vector<const TRankColumn *> reading = ReadingColumns(columns);
     const auto widthOf = [](const TReadingValue &value) {
@@ -492,7 +476,9 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
     };
 
     std::vector<std::size_t> widths(RankColumns.size());
-    const auto index = [](const TRankColumn &column) { return static_cast<std::size_t>(&column - RankColumns.data()); };
+    const auto index = [](const TRankColumn &column) {
+        return static_cast<std::size_t>(&column - RankColumns.data());
+    };
     const auto cellOf = [&](TCell cell) -> std::size_t & {
         for (const TRankColumn *column : columns)
             if (column->Cell == cell) return widths[index(*column)];
@@ -501,8 +487,8 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
     for (const TRankColumn *column : columns)
         widths[index(*column)] = DisplayWidth(column->Header);
     std::size_t &numberWidth = cellOf(TCell::Number);
-    const TRowsSummary summary =
-        ranking.Summary([&](std::string_view number) { numberWidth = std::max(numberWidth, NumberWidth(number)); });
+    const TRowsSummary summary = ranking.Summary(
+        [&](std::string_view number) { numberWidth = std::max(numberWidth, NumberWidth(number)); });
     if (summary.AnyByLastFour) numberWidth = std::max<std::size_t>(numberWidth, 11);
     for (std::size_t id = 0; id < summary.Ids.size(); ++id) {
         if (!summary.Ids[id]) continue;
@@ -510,13 +496,14 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
         for (const TRankColumn *column : reading)
             widths[index(*column)] = std::max(widths[index(*column)], widthOf(column->Value(view)));
     }
-    const std::size_t rankWidth = cellOf(TCell::Rank) = std::max(cellOf(TCell::Rank), DecimalSize(summary.Rows));
+    const std::size_t rankWidth = cellOf(TCell::Rank) =
+        std::max(cellOf(TCell::Rank), DecimalSize(summary.Rows));
     cellOf(TCell::Count) = std::max(cellOf(TCell::Count), DecimalSize(summary.MostCount));
 
     // Spaces before and after a cell of this width.
     const auto pad = [&](const TRankColumn &column, std::size_t width) {
         const std::size_t spaces = widths[index(column)] - std::min(width, widths[index(column)]);
-        return column.Align == TAlign::Right   ? std::pair<std::size_t, std::size_t>{spaces, 0}
+        return column.Align == TAlign::Right  ? std::pair<std::size_t, std::size_t>{spaces, 0}
                : column.Align == TAlign::Left ? std::pair<std::size_t, std::size_t>{0, spaces}
                                               : std::pair<std::size_t, std::size_t>{0, 0};
     };
@@ -545,7 +532,8 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
     // same on every row.
     const TRankColumn &number = *columns[1], &count = *columns[2];
     const std::string digitsTail(pad(number, 11).second, ' ');
-    const std::string countOne = std::string(pad(count, 1).first, ' ') + "1" + std::string(pad(count, 1).second, ' ');
+    const std::string countOne =
+        std::string(pad(count, 1).first, ' ') + "1" + std::string(pad(count, 1).second, ' ');
     std::vector<std::string> inputs;
     for (std::size_t file = 0; file < names.size(); ++file)
         inputs.push_back(InputCells(TOutputFormat::Table, columns, names, file));
@@ -586,8 +574,7 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache, const std::
     });
 }
 
-std::string JsonString(std::string_view text)
-{
+std::string JsonString(std::string_view text) {
     std::string json = "\"";
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
@@ -607,23 +594,25 @@ std::string JsonString(std::string_view text)
 
 /// CSV and JSON: the rank, number and count, then the reading's cells and the input's, a row a
 /// line.
-void WriteRecords(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &names,
-                  TOutputFormat format, TOut &out, TWriteThreads threads)
-{
+void WriteRecords(const IRanking &ranking, const TReadingCache &cache,
+                  const std::vector<std::string> &names, TOutputFormat format, TOut &out,
+                  TWriteThreads threads) {
     const bool json = format == TOutputFormat::Json;
     const std::vector<const TRankColumn *> columns = ColumnsOf(format);
     const std::vector<const TRankColumn *> reading = ReadingColumns(columns);
     const TMiddles middles(ranking.Summary([](std::string_view) {}).Ids, [&](std::uint16_t id) {
         // Unpadded.
-        return ReadingCells(format, reading, cache.View(id), [](const TRankColumn &, const TReadingValue &) {
-            return std::pair<std::size_t, std::size_t>{};
-        });
+        return ReadingCells(format, reading, cache.View(id),
+                            [](const TRankColumn &, const TReadingValue &) {
+                                return std::pair<std::size_t, std::size_t>{};
+                            });
     });
     std::vector<std::string> inputs;
     for (std::size_t file = 0; file < names.size(); ++file)
         inputs.push_back(InputCells(format, columns, names, file));
     const TNames cells(inputs, [](const std::string &text) { return text; });
-    const std::string rankKey = Before(format, *columns[0], true), numberKey = Before(format, *columns[1], false),
+    const std::string rankKey = Before(format, *columns[0], true),
+                      numberKey = Before(format, *columns[1], false),
                       countKey = Before(format, *columns[2], false);
     const std::string_view rowEnd = json ? "}\n" : "\n";
     const std::size_t room = middles.Longest() + cells.Longest() + RowSlack;
@@ -665,8 +654,7 @@ void WriteRecords(const IRanking &ranking, const TReadingCache &cache, const std
 
 } // namespace
 
-std::string Printable(std::string_view text)
-{
+std::string Printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -675,8 +663,10 @@ std::string Printable(std::string_view text)
         if (u < 0x20 || u == 0x7F) {
             std::snprintf(escape, sizeof escape, "\\x%02X", u);
             out += escape;
-        } else if (u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>(text[i + 1]));
+        } else if (u == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            std::snprintf(escape, sizeof escape, "\\u%04X",
+                          static_cast<unsigned char>(text[i + 1]));
             out += escape;
             ++i;
         } else {
@@ -686,15 +676,14 @@ std::string Printable(std::string_view text)
     return out;
 }
 
-std::string Working(const TReadingView &view)
-{
+std::string Working(const TReadingView &view) {
     if (view.LastFour < 0) return {};
     return FourDigits(view.LastFour) + " ÷ 80 余 " + std::to_string(view.Index);
 }
 
-void WriteRanking(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &inputNames,
-                  TOutputFormat format, const TTextSink &sink, TWriteThreads threads)
-{
+void WriteRanking(const IRanking &ranking, const TReadingCache &cache,
+                  const std::vector<std::string> &inputNames, TOutputFormat format,
+                  const TTextSink &sink, TWriteThreads threads) {
     TOut out(sink);
     switch (format) {
     case TOutputFormat::Table:

@@ -22,8 +22,9 @@ struct TWriteThreads {
 /// Writes every row of the ranking. inputNames names the inputs by the rows' File; the table
 /// shows them beside the line only when there is more than one input. The rows are put into
 /// text on threads of their own; the text is the same on any number.
-void WriteRanking(const IRanking &ranking, const TReadingCache &cache, const std::vector<std::string> &inputNames,
-                  TOutputFormat format, const TTextSink &sink, TWriteThreads threads = {});
+void WriteRanking(const IRanking &ranking, const TReadingCache &cache,
+                  const std::vector<std::string> &inputNames, TOutputFormat format,
+                  const TTextSink &sink, TWriteThreads threads = {});
 
 /// The candidate as a terminal may show it: control characters as \xNN (or \u0080 to \u009F).
 std::string Printable(std::string_view text);

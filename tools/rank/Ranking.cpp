@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
-#include <thread>
-#include <cstring>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -34,8 +34,7 @@ constexpr unsigned MostPartitionBits = 12;
 // A text's slot holds its index + 1 in these bits and more bits of its hash above them.
 constexpr std::uint64_t TextSlotIndex = (std::uint64_t{1} << 40) - 1;
 
-std::uint64_t Mix(std::uint64_t x)
-{
+std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 30;
     x *= 0xBF58476D1CE4E5B9u;
     x ^= x >> 27;
@@ -45,15 +44,13 @@ std::uint64_t Mix(std::uint64_t x)
 }
 
 /// A key's partition in the top bits and its slot in a partition's table in the bits after.
-std::uint64_t KeyHash(std::uint64_t key)
-{
+std::uint64_t KeyHash(std::uint64_t key) {
     return key * 0x9E3779B97F4A7C15u;
 }
 
 /// Room for bytes, on large pages when asked: a pass through memory in order runs at half the
 /// speed on small pages, and a scatter to thousands of places at once slower still.
-void *Allocate(std::size_t bytes, bool large)
-{
+void *Allocate(std::size_t bytes, bool large) {
     void *p = nullptr;
 #ifdef _WIN32
     // Windows' C library has no aligned_alloc (its aligned blocks need a free of their own), and
@@ -75,13 +72,13 @@ void *Allocate(std::size_t bytes, bool large)
     return p;
 }
 
-constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 /// The ten digits of a number's key: the first two from a table, the other eight at once.
-void KeyDigits(std::uint64_t key, char *to)
-{
+void KeyDigits(std::uint64_t key, char *to) {
     std::memcpy(to, DigitPairs + 2 * (key / 100000000), 2);
     const std::uint64_t eight = EightDigits(static_cast<std::uint32_t>(key % 100000000));
     std::memcpy(to + 2, &eight, 8);
@@ -89,8 +86,7 @@ void KeyDigits(std::uint64_t key, char *to)
 
 } // namespace
 
-TRowsSummary IRanking::Summary(const std::function<void(std::string_view)> &number) const
-{
+TRowsSummary IRanking::Summary(const std::function<void(std::string_view)> &number) const {
     TRowsSummary summary;
     ForEach([&](const TRankedRow &row) {
         ++summary.Rows;
@@ -104,13 +100,11 @@ TRowsSummary IRanking::Summary(const std::function<void(std::string_view)> &numb
     return summary;
 }
 
-template <typename T> void TFullRanking::TChunks<T>::TFree::operator()(T *p) const noexcept
-{
+template <typename T> void TFullRanking::TChunks<T>::TFree::operator()(T *p) const noexcept {
     std::free(p);
 }
 
-template <typename T> void TFullRanking::TChunks<T>::Grow()
-{
+template <typename T> void TFullRanking::TChunks<T>::Grow() {
     // The first chunk takes small pages, so that a short list costs little.
     const bool large = !FChunks.empty();
     FChunks.emplace_back(static_cast<T *>(Allocate(sizeof(T) << Bits, large)));
@@ -124,8 +118,7 @@ struct TFullRanking::TScratch {
     std::uint64_t Room = 0;
     std::vector<std::uint32_t> Table, Runs;
 
-    std::uint64_t *Reserve(std::uint64_t size)
-    {
+    std::uint64_t *Reserve(std::uint64_t size) {
         if (size > Room) {
             Words.reset();
             const std::size_t bytes = size * sizeof(std::uint64_t);
@@ -136,10 +129,12 @@ struct TFullRanking::TScratch {
     }
 };
 
-TFullRanking::TFullRanking(std::uint64_t collapseAt, std::uint64_t countAside) : FCountAside(countAside)
-{
-    if (collapseAt == 0 || collapseAt > MaxPlaces) throw std::invalid_argument("TFullRanking: collapseAt");
-    if (countAside < 2 || countAside > CountMask) throw std::invalid_argument("TFullRanking: countAside");
+TFullRanking::TFullRanking(std::uint64_t collapseAt, std::uint64_t countAside)
+    : FCountAside(countAside) {
+    if (collapseAt == 0 || collapseAt > MaxPlaces)
+        throw std::invalid_argument("TFullRanking: collapseAt");
+    if (countAside < 2 || countAside > CountMask)
+        throw std::invalid_argument("TFullRanking: countAside");
     for (TGroup &group : FGroups) {
         group.CollapseAt = collapseAt;
         group.Parts.assign(std::size_t{1} << MostPartitionBits, 0);
@@ -149,8 +144,7 @@ TFullRanking::TFullRanking(std::uint64_t collapseAt, std::uint64_t countAside) :
 
 TFullRanking::~TFullRanking() = default;
 
-std::uint64_t TFullRanking::TextIndex(std::string_view text, std::uint16_t readingId, bool &added)
-{
+std::uint64_t TFullRanking::TextIndex(std::string_view text, std::uint16_t readingId, bool &added) {
     const std::uint64_t hash = Mix(std::hash<std::string_view>{}(text));
     std::uint64_t *const slots = FTextSlots.get();
     std::uint64_t slot = hash & FTextMask;
@@ -168,7 +162,8 @@ std::uint64_t TFullRanking::TextIndex(std::string_view text, std::uint16_t readi
     }
     const std::uint64_t index = FTexts.size();
     if (TextKeys + index >= KeyLimit) throw std::length_error("too many distinct candidates");
-    FTexts.push_back(TText{FTextBytes.size(), 1, static_cast<std::uint32_t>(text.size()), readingId});
+    FTexts.push_back(
+        TText{FTextBytes.size(), 1, static_cast<std::uint32_t>(text.size()), readingId});
     FTextBytes += text;
     slots[slot] = (hash & ~TextSlotIndex) | (index + 1);
     // At three quarters full the table doubles.
@@ -177,8 +172,7 @@ std::uint64_t TFullRanking::TextIndex(std::string_view text, std::uint16_t readi
     return index;
 }
 
-void TFullRanking::GrowTextSlots()
-{
+void TFullRanking::GrowTextSlots() {
     const std::uint64_t count = FTextSlots ? 2 * (FTextMask + 1) : 1 << 10;
     const std::size_t bytes = count * sizeof(std::uint64_t);
     // On large pages once large: a look-up lands anywhere, and on small pages would wait for the
@@ -190,8 +184,8 @@ void TFullRanking::GrowTextSlots()
     std::uint64_t *const slots = FTextSlots.get();
     for (std::uint64_t index = 0; index < FTexts.size(); ++index) {
         const TText &text = FTexts[index];
-        const std::uint64_t hash =
-            Mix(std::hash<std::string_view>{}(std::string_view(FTextBytes).substr(text.Start, text.Size)));
+        const std::uint64_t hash = Mix(std::hash<std::string_view>{}(
+            std::string_view(FTextBytes).substr(text.Start, text.Size)));
         std::uint64_t slot = hash & FTextMask;
         while (slots[slot] != 0)
             slot = (slot + 1) & FTextMask;
@@ -199,17 +193,15 @@ void TFullRanking::GrowTextSlots()
     }
 }
 
-std::uint64_t TFullRanking::Size() const noexcept
-{
+std::uint64_t TFullRanking::Size() const noexcept {
     std::uint64_t size = 0;
     for (const TGroup &group : FGroups)
         size += group.Distinct;
     return size;
 }
 
-void TFullRanking::Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
-                       std::size_t file)
-{
+void TFullRanking::Add(std::string_view number, std::uint16_t readingId, TRankGroup group,
+                       std::uint64_t line, std::size_t file) {
     std::uint64_t key;
     if (ElevenDigitKey(number, key) && key % 10000 == readingId)
         AddNumber(number, key, group, line, file);
@@ -217,17 +209,16 @@ void TFullRanking::Add(std::string_view number, std::uint16_t readingId, TRankGr
         AddText(number, readingId, group, line, file);
 }
 
-void TFullRanking::AddNumber(std::string_view, std::uint64_t key, TRankGroup group, std::uint64_t line,
-                             std::size_t file)
-{
+void TFullRanking::AddNumber(std::string_view, std::uint64_t key, TRankGroup group,
+                             std::uint64_t line, std::size_t file) {
     FAnyNumber = true;
     FIds[key % 10000] = true;
     AddKey(FGroups[static_cast<std::size_t>(group)], key, line, file);
 }
 
-[[gnu::noinline]] void TFullRanking::AddText(std::string_view number, std::uint16_t readingId, TRankGroup group,
-                                             std::uint64_t line, std::size_t file)
-{
+[[gnu::noinline]] void TFullRanking::AddText(std::string_view number, std::uint16_t readingId,
+                                             TRankGroup group, std::uint64_t line,
+                                             std::size_t file) {
     bool added;
     const std::uint64_t index = TextIndex(number, readingId, added);
     if (!added) {
@@ -238,8 +229,8 @@ void TFullRanking::AddNumber(std::string_view, std::uint64_t key, TRankGroup gro
     AddKey(FGroups[static_cast<std::size_t>(group)], TextKeys + index, line, file);
 }
 
-inline void TFullRanking::AddKey(TGroup &group, std::uint64_t key, std::uint64_t line, std::size_t file)
-{
+inline void TFullRanking::AddKey(TGroup &group, std::uint64_t key, std::uint64_t line,
+                                 std::size_t file) {
     if (group.Words.Size() == group.CollapseAt) CollapseEarly(group);
     if (group.File != file) {
         group.FileStarts.emplace_back(group.Words.Size(), file);
@@ -255,8 +246,7 @@ inline void TFullRanking::AddKey(TGroup &group, std::uint64_t key, std::uint64_t
     ++group.Parts[KeyHash(key) >> (64 - MostPartitionBits)];
 }
 
-[[gnu::noinline]] void TFullRanking::CollapseEarly(TGroup &group)
-{
+[[gnu::noinline]] void TFullRanking::CollapseEarly(TGroup &group) {
     TScratch scratch;
     Collapse(group, scratch);
     Compact(group);
@@ -265,8 +255,7 @@ inline void TFullRanking::AddKey(TGroup &group, std::uint64_t key, std::uint64_t
     group.CollapseAt = std::min(MaxPlaces, std::max(group.CollapseAt, 2 * group.Words.Size()));
 }
 
-void TFullRanking::Count(TGroup &group, std::uint64_t place, std::uint64_t more)
-{
+void TFullRanking::Count(TGroup &group, std::uint64_t place, std::uint64_t more) {
     std::uint64_t &word = group.Words[place];
     const std::uint64_t count = word & CountMask;
     std::uint64_t now = count + more;
@@ -281,13 +270,14 @@ void TFullRanking::Count(TGroup &group, std::uint64_t place, std::uint64_t more)
     group.MostCount = std::max(group.MostCount, now);
 }
 
-void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
-{
+void TFullRanking::Collapse(TGroup &group, TScratch &scratch) {
     const std::uint64_t size = group.Words.Size();
     unsigned bits = 0;
     while (bits < MostPartitionBits && (size >> bits) > (std::uint64_t{1} << PartitionWordBits))
         ++bits;
-    const auto partOf = [bits](std::uint64_t key) { return bits == 0 ? 0 : KeyHash(key) >> (64 - bits); };
+    const auto partOf = [bits](std::uint64_t key) {
+        return bits == 0 ? 0 : KeyHash(key) >> (64 - bits);
+    };
 
     // Where each partition starts, from how many words (that are not repeats) fall in each: the
     // finest partitions taken together.
@@ -331,7 +321,8 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
         for (std::uint64_t j = first; j < last; ++j) {
             const std::uint64_t key = words[j] >> CountBits;
             // The bits after those that chose the partition.
-            for (std::uint64_t slot = (KeyHash(key) << bits) >> (64 - tableBits);; slot = (slot + 1) & mask) {
+            for (std::uint64_t slot = (KeyHash(key) << bits) >> (64 - tableBits);;
+                 slot = (slot + 1) & mask) {
                 const std::uint32_t held = table[slot];
                 if (held == 0) {
                     table[slot] = static_cast<std::uint32_t>(j - first + 1);
@@ -358,8 +349,7 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch)
     group.Distinct = moved - repeats;
 }
 
-void TFullRanking::Compact(TGroup &group)
-{
+void TFullRanking::Compact(TGroup &group) {
     const std::uint64_t size = group.Words.Size();
     std::unordered_map<std::uint64_t, std::uint64_t> largeCounts;
     std::size_t start = 0;
@@ -373,7 +363,8 @@ void TFullRanking::Compact(TGroup &group)
             longFrom += line == LongLine;
             continue;
         }
-        if ((word & CountMask) == FCountAside) largeCounts.emplace(kept, group.LargeCounts.at(place));
+        if ((word & CountMask) == FCountAside)
+            largeCounts.emplace(kept, group.LargeCounts.at(place));
         if (line == LongLine) group.LongLines[longTo++] = group.LongLines[longFrom++];
         group.Words[kept] = word;
         group.Lines[kept] = line;
@@ -386,8 +377,7 @@ void TFullRanking::Compact(TGroup &group)
     group.Collapsed = group.Distinct = kept;
 }
 
-void TFullRanking::Finish()
-{
+void TFullRanking::Finish() {
     // The groups are collapsed apart from each other, so on threads of their own, the largest
     // first; each thread keeps one scratch, as large as the largest group it takes needs, whose
     // pages are faulted in once.
@@ -399,7 +389,8 @@ void TFullRanking::Finish()
             words += count;
         todo.emplace_back(words, &group);
     }
-    std::sort(todo.begin(), todo.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::sort(todo.begin(), todo.end(),
+              [](const auto &a, const auto &b) { return a.first > b.first; });
     std::atomic<std::size_t> next{0};
     const auto collapse = [&] {
         TScratch scratch;
@@ -432,10 +423,10 @@ void TFullRanking::Finish()
     if (failure) std::rethrow_exception(failure);
 }
 
-void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const
-{
+void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const {
     for (const TGroup &group : FGroups)
-        if (group.Collapsed < group.Words.Size()) throw std::logic_error("TFullRanking::ForEach before Finish");
+        if (group.Collapsed < group.Words.Size())
+            throw std::logic_error("TFullRanking::ForEach before Finish");
     TRowSpan span;
     for (std::size_t g = 0; g < FGroups.size(); ++g) {
         span.Group = g;
@@ -445,10 +436,10 @@ void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) c
     }
 }
 
-std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const
-{
+std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const {
     for (const TGroup &group : FGroups)
-        if (group.Collapsed < group.Words.Size()) throw std::logic_error("TFullRanking::Spans before Finish");
+        if (group.Collapsed < group.Words.Size())
+            throw std::logic_error("TFullRanking::Spans before Finish");
     std::vector<TRowSpan> spans;
     std::uint64_t rank = 1;
     for (std::size_t g = 0; g < FGroups.size(); ++g) {
@@ -459,7 +450,8 @@ std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const
         for (std::uint64_t place = 0; place < size; ++place) {
             if (place == 0 || inSpan == rows) {
                 if (!spans.empty() && spans.back().Group == g) spans.back().End = place;
-                while (start + 1 < group.FileStarts.size() && group.FileStarts[start + 1].first <= place)
+                while (start + 1 < group.FileStarts.size() &&
+                       group.FileStarts[start + 1].first <= place)
                     ++start;
                 spans.push_back(TRowSpan{rank, g, place, size, start, longLines});
                 inSpan = 0;
@@ -474,8 +466,8 @@ std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const
     return spans;
 }
 
-void TFullRanking::ForEachIn(const TRowSpan &span, const std::function<void(const TRankedRow &)> &row) const
-{
+void TFullRanking::ForEachIn(const TRowSpan &span,
+                             const std::function<void(const TRankedRow &)> &row) const {
     char digits[11] = {'1'};
     TRankedRow out{span.FirstRank - 1, {}, 0, 0, 0, 0, false};
     const TGroup &group = FGroups[span.Group];
@@ -512,7 +504,8 @@ void TFullRanking::ForEachIn(const TRowSpan &span, const std::function<void(cons
         if (key < TextKeys) {
             KeyDigits(key, digits + 1);
             out.Number = std::string_view(digits, 11);
-            out.Count = (word & CountMask) == FCountAside ? group.LargeCounts.at(place) : word & CountMask;
+            out.Count =
+                (word & CountMask) == FCountAside ? group.LargeCounts.at(place) : word & CountMask;
             out.ReadingId = static_cast<std::uint16_t>(key % 10000);
             out.ByLastFour = true;
         } else {
@@ -526,8 +519,7 @@ void TFullRanking::ForEachIn(const TRowSpan &span, const std::function<void(cons
     }
 }
 
-TRowsSummary TFullRanking::Summary(const std::function<void(std::string_view)> &number) const
-{
+TRowsSummary TFullRanking::Summary(const std::function<void(std::string_view)> &number) const {
     TRowsSummary summary;
     summary.Rows = Size();
     summary.Ids.assign(FIds.begin(), FIds.end());
@@ -542,9 +534,8 @@ TRowsSummary TFullRanking::Summary(const std::function<void(std::string_view)> &
     return summary;
 }
 
-void TTopRanking::Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
-                      std::size_t file)
-{
+void TTopRanking::Add(std::string_view number, std::uint16_t readingId, TRankGroup group,
+                      std::uint64_t line, std::size_t file) {
     const auto g = static_cast<std::size_t>(group);
     if (FSize == FLimit) {
         // An entry's group is the group of its text, so a worse group cannot be held.
@@ -571,10 +562,10 @@ void TTopRanking::Add(std::string_view number, std::uint16_t readingId, TRankGro
     FWorst = std::max(FWorst, g);
 }
 
-void TTopRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const
-{
+void TTopRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const {
     std::uint64_t rank = 0;
     for (const std::deque<TEntry> &group : FGroups)
         for (const TEntry &entry : group)
-            row(TRankedRow{++rank, entry.Number, entry.Count, entry.ReadingId, entry.File, entry.Line});
+            row(TRankedRow{++rank, entry.Number, entry.Count, entry.ReadingId, entry.File,
+                           entry.Line});
 }

@@ -49,13 +49,12 @@ struct TRowSpan {
 class IRanking {
 public:
     virtual ~IRanking() = default;
-    virtual void Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
-                     std::size_t file) = 0;
+    virtual void Add(std::string_view number, std::uint16_t readingId, TRankGroup group,
+                     std::uint64_t line, std::size_t file) = 0;
     /// Adds a number that TReadingCache reads by its last four digits, with key from
     /// ElevenDigitKey: its reading id is key % 10000. Spares reading its digits twice.
-    virtual void AddNumber(std::string_view number, std::uint64_t key, TRankGroup group, std::uint64_t line,
-                           std::size_t file)
-    {
+    virtual void AddNumber(std::string_view number, std::uint64_t key, TRankGroup group,
+                           std::uint64_t line, std::size_t file) {
         Add(number, static_cast<std::uint16_t>(key % 10000), group, line, file);
     }
     /// The worst group a candidate may still be in to change the rows: one in a worse group would
@@ -67,7 +66,8 @@ public:
     /// The rows cut into spans of about rows rows each, in order, that ForEachIn can walk on
     /// threads of their own; none when the ranking cannot be cut (ForEach gives all the rows).
     virtual std::vector<TRowSpan> Spans(std::uint64_t) const { return {}; }
-    virtual void ForEachIn(const TRowSpan &, const std::function<void(const TRankedRow &)> &) const {}
+    virtual void ForEachIn(const TRowSpan &,
+                           const std::function<void(const TRankedRow &)> &) const {}
     /// Sums up the rows. The Number of each row that is not ByLastFour goes to number (and may
     /// that of others). By default from ForEach.
     virtual TRowsSummary Summary(const std::function<void(std::string_view)> &number) const;
@@ -80,9 +80,9 @@ public:
 /// 11-digit number that starts with "1" and was read by its last four digits (nearly every
 /// candidate) is its own key, so it costs 12 bytes each time it is given and no look-up (its
 /// reading id is that value, as TReadingCache gives it). Any other text is looked up in a table of
-/// texts and kept once. Collapsing a group moves its keys with their places into partitions by a hash, each
-/// small enough to find its repeats in cache; a repeat adds to the count of the first occurrence
-/// and leaves a count of 0 at its own place.
+/// texts and kept once. Collapsing a group moves its keys with their places into partitions by a
+/// hash, each small enough to find its repeats in cache; a repeat adds to the count of the first
+/// occurrence and leaves a count of 0 at its own place.
 class TFullRanking final : public IRanking {
 public:
     /// Counts fill the low 30 bits of a word, and places in a group are counted in 30 bits too.
@@ -93,7 +93,8 @@ public:
     /// repeats dropped, so that many repeats of few numbers stay small; after that it waits to
     /// reach twice its size. Counts from countAside up are kept aside from the words. Only tests
     /// need other values than the defaults.
-    explicit TFullRanking(std::uint64_t collapseAt = std::uint64_t{1} << 26, std::uint64_t countAside = MaxPlaces - 1);
+    explicit TFullRanking(std::uint64_t collapseAt = std::uint64_t{1} << 26,
+                          std::uint64_t countAside = MaxPlaces - 1);
     ~TFullRanking() override;
     TFullRanking(const TFullRanking &) = delete;
     TFullRanking &operator=(const TFullRanking &) = delete;
@@ -105,7 +106,8 @@ public:
     void Finish() override;
     void ForEach(const std::function<void(const TRankedRow &)> &row) const override;
     std::vector<TRowSpan> Spans(std::uint64_t rows) const override;
-    void ForEachIn(const TRowSpan &span, const std::function<void(const TRankedRow &)> &row) const override;
+    void ForEachIn(const TRowSpan &span,
+                   const std::function<void(const TRankedRow &)> &row) const override;
     TRowsSummary Summary(const std::function<void(std::string_view)> &number) const override;
 
     /// Finish collapses the groups on up to this many threads (1 unless told).
@@ -123,16 +125,16 @@ private:
         static constexpr std::uint64_t Mask = (std::uint64_t{1} << Bits) - 1;
         std::uint64_t Size() const noexcept { return FSize; }
         T &operator[](std::uint64_t i) noexcept { return FChunks[i >> Bits].get()[i & Mask]; }
-        const T &operator[](std::uint64_t i) const noexcept { return FChunks[i >> Bits].get()[i & Mask]; }
-        void Push(T value)
-        {
+        const T &operator[](std::uint64_t i) const noexcept {
+            return FChunks[i >> Bits].get()[i & Mask];
+        }
+        void Push(T value) {
             if (FTail == FTailEnd) Grow();
             *FTail++ = value;
             ++FSize;
         }
         /// Keeps the first size items and lets the chunks past them go.
-        void Truncate(std::uint64_t size)
-        {
+        void Truncate(std::uint64_t size) {
             FSize = size;
             FChunks.resize((size + Mask) >> Bits);
             FTail = FTailEnd = nullptr;
@@ -142,12 +144,11 @@ private:
             }
         }
         /// The items from first up to the end of first's chunk, or to last if that comes sooner.
-        std::pair<T *, std::uint64_t> Run(std::uint64_t first, std::uint64_t last) noexcept
-        {
+        std::pair<T *, std::uint64_t> Run(std::uint64_t first, std::uint64_t last) noexcept {
             return {&(*this)[first], std::min(last, (first | Mask) + 1) - first};
         }
-        std::pair<const T *, std::uint64_t> Run(std::uint64_t first, std::uint64_t last) const noexcept
-        {
+        std::pair<const T *, std::uint64_t> Run(std::uint64_t first,
+                                                std::uint64_t last) const noexcept {
             return {&(*this)[first], std::min(last, (first | Mask) + 1) - first};
         }
 
@@ -158,7 +159,8 @@ private:
         void Grow();
         std::vector<std::unique_ptr<T, TFree>> FChunks;
         std::uint64_t FSize = 0;
-        T *FTail = nullptr, *FTailEnd = nullptr; // where the next item goes, and the end of its chunk
+        T *FTail = nullptr,
+          *FTailEnd = nullptr; // where the next item goes, and the end of its chunk
     };
 
     struct TGroup {
@@ -190,8 +192,8 @@ private:
     std::uint64_t TextIndex(std::string_view text, std::uint16_t readingId, bool &added);
     void GrowTextSlots();
     void AddKey(TGroup &group, std::uint64_t key, std::uint64_t line, std::size_t file);
-    void AddText(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
-                 std::size_t file);
+    void AddText(std::string_view number, std::uint16_t readingId, TRankGroup group,
+                 std::uint64_t line, std::size_t file);
     void CollapseEarly(TGroup &group);
     struct TScratch;
     void Collapse(TGroup &group, TScratch &scratch);
@@ -221,8 +223,7 @@ public:
     explicit TTopRanking(std::uint64_t limit) : FLimit(limit) {}
     void Add(std::string_view number, std::uint16_t readingId, TRankGroup group, std::uint64_t line,
              std::size_t file) override;
-    TRankGroup Takes() const noexcept override
-    {
+    TRankGroup Takes() const noexcept override {
         return FSize == FLimit ? static_cast<TRankGroup>(FWorst) : TRankGroup::InputMessage;
     }
     void Finish() override {}

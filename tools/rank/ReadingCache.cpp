@@ -1,16 +1,15 @@
 // The reading cache: each outcome read once by ReadNumber, turned into its group and UTF-8 texts.
 #include "tools/rank/ReadingCache.h"
 
-#include "tools/rank/Utf8Text.h"
 #include "platform/text/AnsiString.h"
 #include "reading/ReadNumber.h"
+#include "tools/rank/Utf8Text.h"
 
 #include <stdexcept>
 
 namespace {
 
-TRankGroup GroupOf(const TReadingOutcome &outcome)
-{
+TRankGroup GroupOf(const TReadingOutcome &outcome) {
     if (outcome.Message == ReadingMessages::Favoured) return TRankGroup::Favoured;
     if (!outcome.Message.empty()) return TRankGroup::InputMessage;
     if (outcome.Nature == u"吉") {
@@ -22,8 +21,7 @@ TRankGroup GroupOf(const TReadingOutcome &outcome)
     return TRankGroup::Xiong;
 }
 
-std::uint16_t MessageId(std::string_view message)
-{
+std::uint16_t MessageId(std::string_view message) {
     if (message == ReadingMessages::Favoured) return TReadingCache::FavouredId;
     if (message == ReadingMessages::WrongFormat) return TReadingCache::WrongFormatId;
     if (message == ReadingMessages::NotDigits) return TReadingCache::NotDigitsId;
@@ -33,8 +31,7 @@ std::uint16_t MessageId(std::string_view message)
 
 } // namespace
 
-TReadingCache::TReadingCache()
-{
+TReadingCache::TReadingCache() {
     FGroups.fill(Unread);
     FSlots.fill(0);
     for (std::size_t i = 0; i < FavouredNumbers.size(); ++i)
@@ -42,17 +39,16 @@ TReadingCache::TReadingCache()
             throw std::logic_error("a favoured number is not 11 digits that begin with 1");
 }
 
-std::uint16_t TReadingCache::ReadOther(std::string_view typed)
-{
+std::uint16_t TReadingCache::ReadOther(std::string_view typed) {
     const TReadingOutcome outcome = ReadNumber(typed);
-    if (outcome.Message.empty()) throw std::logic_error("ReadNumber read a number the ranking would not");
+    if (outcome.Message.empty())
+        throw std::logic_error("ReadNumber read a number the ranking would not");
     const std::uint16_t id = MessageId(outcome.Message);
     if (FGroups[id] == Unread) Remember(id, typed, -1);
     return id;
 }
 
-void TReadingCache::Remember(std::uint16_t id, std::string_view typed, int lastFour)
-{
+void TReadingCache::Remember(std::uint16_t id, std::string_view typed, int lastFour) {
     const TReadingOutcome outcome = ReadNumber(typed);
     TReadingView view;
     view.Group = GroupOf(outcome);
@@ -72,8 +68,7 @@ void TReadingCache::Remember(std::uint16_t id, std::string_view typed, int lastF
     FViews.push_back(std::move(view));
 }
 
-void TReadingCache::Absorb(const TReadingCache &other)
-{
+void TReadingCache::Absorb(const TReadingCache &other) {
     for (std::size_t id = 0; id < IdCount; ++id) {
         if (FGroups[id] != Unread || other.FGroups[id] == Unread) continue;
         FGroups[id] = other.FGroups[id];

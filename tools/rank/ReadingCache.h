@@ -36,8 +36,7 @@ struct TReadingView {
 
 /// For 11 ASCII digits that begin with "1": the value of the ten after the "1". False for any
 /// other text. Nearly every candidate is such a number, so this is eight digits at a time.
-inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept
-{
+inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept {
     if (text.size() != 11 || text[0] != '1') return false;
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::uint64_t head;
@@ -46,7 +45,8 @@ inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept
     std::memcpy(&tail, text.data() + 9, 2);
     // A byte is a digit when its high nibble is 3 before and after adding 6. A carry out of a byte
     // at or above 0xFA only spoils the bytes above it, and that byte is not a digit anyway.
-    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u, Sixes = 0x0606060606060606u;
+    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
+                            Sixes = 0x0606060606060606u;
     const std::uint64_t padded = tail | (Threes << 16);
     const std::uint64_t other = ((head & High) ^ Threes) | (((head + Sixes) & High) ^ Threes) |
                                 ((padded & High) ^ Threes) | (((padded + Sixes) & High) ^ Threes);
@@ -57,7 +57,8 @@ inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept
     x = ((x & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
          ((x >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >>
         32;
-    key = x * 100 + static_cast<unsigned>(text[9] - '0') * 10 + static_cast<unsigned>(text[10] - '0');
+    key =
+        x * 100 + static_cast<unsigned>(text[9] - '0') * 10 + static_cast<unsigned>(text[10] - '0');
     return true;
 #else
     std::uint64_t value = 0;
@@ -92,8 +93,7 @@ public:
 
     /// Reads the typed text (code page 936 bytes, as the window hands them over). When it is read
     /// by its last four digits, key gets the value from ElevenDigitKey, else NoKey.
-    std::uint16_t Read(std::string_view typed, std::uint64_t &key)
-    {
+    std::uint16_t Read(std::string_view typed, std::uint64_t &key) {
         if (ElevenDigitKey(typed, key) && key != FFavouredKeys[0] && key != FFavouredKeys[1]) {
             const auto id = static_cast<std::uint16_t>(key % 10000);
             if (FGroups[id] == Unread) Remember(id, typed, id);
@@ -102,8 +102,7 @@ public:
         key = NoKey;
         return ReadOther(typed);
     }
-    std::uint16_t Read(std::string_view typed)
-    {
+    std::uint16_t Read(std::string_view typed) {
         std::uint64_t key;
         return Read(typed, key);
     }
@@ -113,7 +112,9 @@ public:
     void Absorb(const TReadingCache &other);
 
     /// The group of an id that Read returned.
-    TRankGroup Group(std::uint16_t id) const noexcept { return static_cast<TRankGroup>(FGroups[id]); }
+    TRankGroup Group(std::uint16_t id) const noexcept {
+        return static_cast<TRankGroup>(FGroups[id]);
+    }
     /// The texts of an id that Read returned.
     const TReadingView &View(std::uint16_t id) const { return FViews[FSlots[id]]; }
 
