@@ -57,10 +57,25 @@ private:
     QEventLoop &FLoop;
 };
 
-} // namespace
+// The parts every message window starts with, laid out in dialog units of the window font: the
+// dialog-style form with its caption, the text and the type's icon.
+struct TMessageParts {
+    std::unique_ptr<TForm> Form;
+    int UnitX = 1, UnitY = 1;
+    int HorzMargin = 0, VertMargin = 0, HorzSpacing = 0, VertSpacing = 0;
+    int ButtonWidth = 0, ButtonHeight = 0;
+    int TextLeft = 0;      ///< where the text (and what goes under it) starts
+    QSize Extent;          ///< the text's
+    int ContentHeight = 0; ///< the text's or the icon's, the taller
+    /// Wide enough for the caption beside the title bar's icon and close button with their
+    /// margins, so that the title is not cut short.
+    int CaptionWidth = 0;
+};
 
-TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsgDlgType type) {
-    auto form = std::make_unique<TForm>(nullptr);
+TMessageParts MessageParts(const QString &caption, const QString &text, TMsgDlgType type) {
+    TMessageParts parts;
+    parts.Form = std::make_unique<TForm>(nullptr);
+    TForm *form = parts.Form.get();
     form->SetName(MessageFormName);
     form->SetBorderStyle(bsDialog);
     form->SetBorderIcons(biSystemMenu);
@@ -68,68 +83,83 @@ TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsg
     form->SetCaptionText(caption);
     form->setAccessibleDescription(text);
 
-    // Spacing in dialog units of the window font, as message windows are laid out.
     const QFontMetrics metrics(form->Font().ToQFont());
-    const int unitX = std::max(1, metrics.horizontalAdvance(QStringLiteral(
-                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                                      52);
-    const int unitY = std::max(1, std::abs(form->Font().Height()));
-    const int horzMargin = 8 * unitX / 4, vertMargin = 8 * unitY / 8;
-    const int horzSpacing = 10 * unitX / 4, vertSpacing = 10 * unitY / 8;
-    const int buttonWidth = 50 * unitX / 4, buttonHeight = 14 * unitY / 8;
+    parts.UnitX = std::max(1, metrics.horizontalAdvance(QStringLiteral(
+                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                                  52);
+    parts.UnitY = std::max(1, std::abs(form->Font().Height()));
+    parts.HorzMargin = 8 * parts.UnitX / 4;
+    parts.VertMargin = 8 * parts.UnitY / 8;
+    parts.HorzSpacing = 10 * parts.UnitX / 4;
+    parts.VertSpacing = 10 * parts.UnitY / 8;
+    parts.ButtonWidth = 50 * parts.UnitX / 4;
+    parts.ButtonHeight = 14 * parts.UnitY / 8;
+    parts.CaptionWidth = metrics.horizontalAdvance(caption) + 8 * parts.UnitY;
 
-    auto *message = new TLabel(form.get());
+    auto *message = new TLabel(form);
     message->SetName("Message");
-    message->SetParent(form.get());
+    message->SetParent(form);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int maxTextWidth = screen ? screen->geometry().width() / 2 : 512;
     message->SetWordWrap(true);
     const QRect box = QFontMetrics(message->font())
                           .boundingRect(QRect(0, 0, maxTextWidth, 1 << 20), Qt::TextWordWrap, text);
-    message->SetBounds(0, 0, std::max(box.width(), 1), unitY);
+    message->SetBounds(0, 0, std::max(box.width(), 1), parts.UnitY);
     message->SetCaptionText(text);
-    QSize extent = message->TextExtent();
+    parts.Extent = message->TextExtent();
 
-    int textLeft = horzMargin;
-    int contentHeight = extent.height();
+    parts.TextLeft = parts.HorzMargin;
+    parts.ContentHeight = parts.Extent.height();
     if (type != mtCustom) {
         auto *icon = new QLabel(form->ClientWidget());
         icon->setObjectName(QStringLiteral("Image"));
         icon->setPixmap(form->style()->standardIcon(IconOf(type)).pixmap(32, 32));
-        icon->setGeometry(horzMargin, vertMargin, 32, 32);
-        textLeft += 32 + horzSpacing;
-        contentHeight = std::max(contentHeight, 32);
+        icon->setGeometry(parts.HorzMargin, parts.VertMargin, 32, 32);
+        parts.TextLeft += 32 + parts.HorzSpacing;
+        parts.ContentHeight = std::max(parts.ContentHeight, 32);
     }
-    message->SetBounds(textLeft, vertMargin, extent.width(), extent.height());
+    message->SetBounds(parts.TextLeft, parts.VertMargin, parts.Extent.width(),
+                       parts.Extent.height());
+    return parts;
+}
 
-    auto *ok = new TButton(form.get());
+// The box belongs to the program's active window (its first shown form when none is active), so
+// a window manager keeps it above that window and gives it no taskbar entry of its own.
+void BelongToTheActiveWindow(TForm &form) {
+    QWidget *owner = QApplication::activeWindow();
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!owner && window != &form && window->isVisible() && dynamic_cast<TForm *>(window))
+            owner = window;
+    if (!owner || owner == &form) return;
+    form.winId();
+    if (QWindow *handle = form.windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
+}
+
+} // namespace
+
+TModalResult ShowMessageWindow(const QString &caption, const QString &text, TMsgDlgType type) {
+    TMessageParts parts = MessageParts(caption, text, type);
+    TForm *form = parts.Form.get();
+
+    auto *ok = new TButton(form);
     ok->SetName("OK");
-    ok->SetParent(form.get());
+    ok->SetParent(form);
     ok->SetCaptionText(QStringLiteral("OK"));
     ok->SetDefault(true);
     ok->SetCancel(true);
     ok->SetModalResult(mrOk);
 
-    // Wide enough for the text and the button, and for the caption beside the title bar's
-    // icon and close button with their margins, so that the title is not cut short.
-    const int captionWidth = metrics.horizontalAdvance(caption) + 8 * unitY;
     const int clientWidth = std::max(
-        std::max(textLeft + extent.width(), horzMargin + buttonWidth) + horzMargin, captionWidth);
-    const int buttonTop = vertMargin + contentHeight + vertSpacing;
+        std::max(parts.TextLeft + parts.Extent.width(), parts.HorzMargin + parts.ButtonWidth) +
+            parts.HorzMargin,
+        parts.CaptionWidth);
+    const int buttonTop = parts.VertMargin + parts.ContentHeight + parts.VertSpacing;
     form->SetClientWidth(clientWidth);
-    form->SetClientHeight(buttonTop + buttonHeight + vertMargin);
-    ok->SetBounds((clientWidth - buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight);
-    // The box belongs to the program's active window (its first shown form when none is active),
-    // so a window manager keeps it above that window and gives it no taskbar entry of its own.
-    QWidget *owner = QApplication::activeWindow();
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (!owner && window != form.get() && window->isVisible() && dynamic_cast<TForm *>(window))
-            owner = window;
-    if (owner && owner != form.get()) {
-        form->winId();
-        if (QWindow *handle = form->windowHandle())
-            handle->setTransientParent(owner->window()->windowHandle());
-    }
+    form->SetClientHeight(buttonTop + parts.ButtonHeight + parts.VertMargin);
+    ok->SetBounds((clientWidth - parts.ButtonWidth) / 2, buttonTop, parts.ButtonWidth,
+                  parts.ButtonHeight);
+    BelongToTheActiveWindow(*form);
     return form->ShowModal();
 }
 
@@ -164,46 +194,15 @@ void ShowStartupError(const QString &text) {
 TQuestionAnswer AskInMessageWindow(const QString &caption, const QString &text, TMsgDlgType type,
                                    const TQuestionOptions &options) {
     TQuestionAnswer answer;
-    auto form = std::make_unique<TForm>(nullptr);
-    form->SetName(MessageFormName);
-    form->SetBorderStyle(bsDialog);
-    form->SetBorderIcons(biSystemMenu);
-    form->SetPosition(poScreenCenter);
-    form->SetCaptionText(caption);
-    form->setAccessibleDescription(text);
-
-    const QFontMetrics metrics(form->Font().ToQFont());
-    const int unitX = std::max(1, metrics.horizontalAdvance(QStringLiteral(
-                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                                      52);
-    const int unitY = std::max(1, std::abs(form->Font().Height()));
-    const int horzMargin = 8 * unitX / 4, vertMargin = 8 * unitY / 8;
-    const int horzSpacing = 10 * unitX / 4, vertSpacing = 10 * unitY / 8;
-    const int buttonWidth = 50 * unitX / 4, buttonHeight = 14 * unitY / 8;
-
-    auto *message = new TLabel(form.get());
-    message->SetName("Message");
-    message->SetParent(form.get());
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int maxTextWidth = screen ? screen->geometry().width() / 2 : 512;
-    message->SetWordWrap(true);
-    const QRect box = QFontMetrics(message->font())
-                          .boundingRect(QRect(0, 0, maxTextWidth, 1 << 20), Qt::TextWordWrap, text);
-    message->SetBounds(0, 0, std::max(box.width(), 1), unitY);
-    message->SetCaptionText(text);
-    const QSize extent = message->TextExtent();
-
-    int textLeft = horzMargin;
-    int contentHeight = extent.height();
-    if (type != mtCustom) {
-        auto *icon = new QLabel(form->ClientWidget());
-        icon->setObjectName(QStringLiteral("Image"));
-        icon->setPixmap(form->style()->standardIcon(IconOf(type)).pixmap(32, 32));
-        icon->setGeometry(horzMargin, vertMargin, 32, 32);
-        textLeft += 32 + horzSpacing;
-        contentHeight = std::max(contentHeight, 32);
-    }
-    message->SetBounds(textLeft, vertMargin, extent.width(), extent.height());
+    TMessageParts parts = MessageParts(caption, text, type);
+    const std::unique_ptr<TForm> &form = parts.Form;
+    const int unitX = parts.UnitX, unitY = parts.UnitY;
+    const int horzMargin = parts.HorzMargin, vertMargin = parts.VertMargin;
+    const int horzSpacing = parts.HorzSpacing, vertSpacing = parts.VertSpacing;
+    const int buttonWidth = parts.ButtonWidth, buttonHeight = parts.ButtonHeight;
+    const int textLeft = parts.TextLeft;
+    const QSize extent = parts.Extent;
+    const int contentHeight = parts.ContentHeight;
     int partsWidth = textLeft + extent.width();
     int y = vertMargin + contentHeight;
 
@@ -254,9 +253,8 @@ TQuestionAnswer AskInMessageWindow(const QString &caption, const QString &text, 
 
     const int buttons = cancel ? 2 : 1;
     const int buttonsWidth = buttons * buttonWidth + (buttons - 1) * horzSpacing;
-    const int captionWidth = metrics.horizontalAdvance(caption) + 5 * unitY;
     const int clientWidth =
-        std::max(std::max(partsWidth, horzMargin + buttonsWidth) + horzMargin, captionWidth);
+        std::max(std::max(partsWidth, horzMargin + buttonsWidth) + horzMargin, parts.CaptionWidth);
     const int buttonTop = y + vertSpacing;
     form->SetClientWidth(clientWidth);
     form->SetClientHeight(buttonTop + buttonHeight + vertMargin);
@@ -268,6 +266,7 @@ TQuestionAnswer AskInMessageWindow(const QString &caption, const QString &text, 
 
     THideWatch watch(loop);
     form->installEventFilter(&watch);
+    BelongToTheActiveWindow(*form);
     form->Show();
     form->activateWindow();
     if (input) {
