@@ -1,11 +1,10 @@
 // The program entry: the command line, the application object, its title, the main window, the
 // message loop.
 #include "app/CommandLine.h"
+#include "app/Program.h"
 #include "app/unitMain.h"
 #include "platform/browser/EngineSetup.h"
 #include "platform/classlib/Application.h"
-#include "platform/skin/SkinData.h"
-#include "webhost/WebBrowseEx.h"
 
 #include <cstdio>
 
@@ -24,11 +23,9 @@ int main(int argc, char *argv[]) {
     PrepareWebEngine(); // the engine reads its start-up settings before the application object
                         // exists
     TApplication application(argc, argv);
-    RegisterSkinClasses(); // the skin pack's module, before the program's own
-    RegisterWebHostClasses();
+    SetUpProgram();
     return Application->Execute([] {
         Application->Initialize();
-        Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
         Application->CreateForm(Form1);
         Application->Run();
     });

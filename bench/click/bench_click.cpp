@@ -4,6 +4,7 @@
 // so that every click changes every label. Runs offscreen unless QT_QPA_PLATFORM says otherwise
 // (xcb under Xvfb: bench/click/run does both), with the browser control's engine left out (the
 // click never touches it).
+#include "app/Program.h"
 #include "app/unitMain.h"
 #include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
@@ -56,9 +57,7 @@ int main(int argc, char *argv[]) {
     TFakeBrowser browser;
     SetBrowserObjectFactoryForTesting([&] { return ComPtr<IBrowserObject>(&browser); });
     TApplication application(argc, argv);
-    RegisterSkinClasses();
-    RegisterWebHostClasses();
-    Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+    SetUpProgram();
     Application->CreateForm(Form1);
     Form1->Show();
     if (!QTest::qWaitForWindowExposed(Form1)) return 1;

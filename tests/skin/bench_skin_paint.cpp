@@ -3,6 +3,7 @@
 // median, p90 and p99 over many synchronous repaints. "bare": skinned, then every style sheet
 // taken away again, to show what the style sheets themselves cost. Then, for each, a click on the
 // start button to its five labels repainted (the window's pending repaint delivered at once).
+#include "app/Program.h"
 #include "app/unitMain.h"
 #include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
@@ -79,9 +80,7 @@ int main(int argc, char *argv[]) {
     TFakeBrowser browser;
     SetBrowserObjectFactoryForTesting([&] { return ComPtr<IBrowserObject>(&browser); });
     TApplication application(argc, argv);
-    RegisterSkinClasses();
-    RegisterWebHostClasses();
-    Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+    SetUpProgram();
     Application->CreateForm(Form1);
     if (!skinned) Form1->SkinData1->SetActive(false);
     Form1->Show();

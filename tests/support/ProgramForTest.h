@@ -2,6 +2,7 @@
 // application.
 #pragma once
 
+#include "app/Program.h"
 #include "app/unitMain.h"
 #include "platform/classlib/Application.h"
 #include "platform/skin/SkinData.h"
@@ -12,8 +13,6 @@
 /// A TApplication with the skin's and the web host's classes registered and the program's title.
 inline std::unique_ptr<TApplication> MakeProgramApplication() {
     auto application = std::make_unique<TApplication>();
-    RegisterSkinClasses();
-    RegisterWebHostClasses();
-    Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+    SetUpProgram();
     return application;
 }
