@@ -2,15 +2,17 @@
 #include "platform/update/UpdateCheck.h"
 #include "platform/update/UpdateNotice.h"
 
+#include "tests/support/UrlRecorder.h"
 #include "tests/update/TestServer.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 using TOutcome = TUpdateCheck::TOutcome;
@@ -53,15 +55,6 @@ private:
 
 } // namespace
 
-// Stands in for the user's default browser.
-class TBrowser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Opened;
-public slots:
-    void Open(const QUrl &url) { Opened.append(url); }
-};
-
 class TUpdateCheckTest : public QObject {
     Q_OBJECT
 private slots:
@@ -89,14 +82,14 @@ private:
     void RunCheck(TUpdateCheck &check, WId window, const QByteArray &address, TOutcome expected);
 
     TTestServer *FServer = nullptr;
-    TBrowser FBrowser;
+    // Stands in for the user's default browser from the first test to the last.
+    std::unique_ptr<TUrlRecorder> FBrowser;
     QByteArray FClosedPortUrl;
 };
 
 void TUpdateCheckTest::initTestCase() {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8.3"));
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &FBrowser, "Open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &FBrowser, "Open");
+    FBrowser = std::make_unique<TUrlRecorder>(QStringList{"http", "https"});
 
     FServer = new TTestServer(this);
     TTestServer &s = *FServer;
@@ -171,14 +164,13 @@ void TUpdateCheckTest::initTestCase() {
 }
 
 void TUpdateCheckTest::cleanupTestCase() {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    FBrowser.reset();
 }
 
 void TUpdateCheckTest::cleanup() {
     for (TUpdateNotice *notice : Notices())
         delete notice;
-    FBrowser.Opened.clear();
+    FBrowser->Opened.clear();
 }
 
 void TUpdateCheckTest::RunCheck(TUpdateCheck &check, WId window, const QByteArray &address,
@@ -274,7 +266,7 @@ void TUpdateCheckTest::answersEveryServer() {
     QCOMPARE(Notices().size(), shown ? 1 : 0);
     QCOMPARE(check.Notice() != nullptr, shown);
     if (shown) QCOMPARE(check.Notice()->Url(), QUrl(DownloadUrl));
-    QVERIFY(FBrowser.Opened.isEmpty());
+    QVERIFY(FBrowser->Opened.isEmpty());
 
     // The loop goes on, and every connection is let go.
     const int ticks = ticker.Ticks;
@@ -388,7 +380,7 @@ void TUpdateCheckTest::noticeShortensALongAddress() {
     QVERIFY(address->text().contains(u'…'));
     QVERIFY(check.Notice()->width() < 600);
     check.Notice()->DownloadButton()->click();
-    QCOMPARE(FBrowser.Opened, QList<QUrl>{QUrl(QString::fromLatin1(url))});
+    QCOMPARE(FBrowser->Opened, QList<QUrl>{QUrl(QString::fromLatin1(url))});
 }
 
 void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data() {
@@ -424,7 +416,7 @@ void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked() {
 
     QTRY_VERIFY(notice.isNull());
     QCOMPARE(check.Notice(), nullptr);
-    QCOMPARE(FBrowser.Opened, opens ? QList<QUrl>{QUrl(DownloadUrl)} : QList<QUrl>{});
+    QCOMPARE(FBrowser->Opened, opens ? QList<QUrl>{QUrl(DownloadUrl)} : QList<QUrl>{});
 }
 
 void TUpdateCheckTest::showsOneNoticeAtATime() {
