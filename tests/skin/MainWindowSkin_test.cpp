@@ -10,7 +10,6 @@
 #include "tests/support/MainWindowForTest.h"
 #include "tests/support/SkinForTest.h"
 
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
@@ -308,10 +307,7 @@ private Q_SLOTS:
 
     void editFieldsContextMenuTakesTheSkin() {
         Start();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
-                                Form1->edtNumber->mapToGlobal(QPoint(10, 10)));
-        QApplication::sendEvent(Form1->edtNumber, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto *menu = OpenContextMenu(Form1->edtNumber, QPoint(10, 10));
         QVERIFY(menu);
         const auto closeMenu = qScopeGuard([menu] { menu->close(); });
         QCOMPARE(menu->styleSheet(), MenuStyleSheet(*Form1->SkinData1->Skin()));

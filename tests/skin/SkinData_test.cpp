@@ -11,7 +11,6 @@
 #include "platform/skin/SkinStyle.h"
 #include "tests/support/SkinForTest.h"
 
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
@@ -527,10 +526,7 @@ private Q_SLOTS:
         QVERIFY(!Restyled(form->edtNumber));
         QVERIFY(Restyled(form->btnBegin));
         // Nor does its context menu take the skin.
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                form->edtNumber->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(form->edtNumber, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto *menu = OpenContextMenu(form->edtNumber, QPoint(5, 5));
         QVERIFY(menu);
         QVERIFY(menu->styleSheet().isEmpty());
         menu->close();
@@ -695,10 +691,7 @@ private Q_SLOTS:
         auto form = Load();
         QVERIFY(ShowAndActivate(form.get()));
         QTRY_VERIFY(TSkinData::IsSkinned(form.get()));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                form->edtNumber->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(form->edtNumber, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto *menu = OpenContextMenu(form->edtNumber, QPoint(5, 5));
         QVERIFY(menu);
         QCOMPARE(menu->styleSheet(), MenuStyleSheet(*form->SkinData1->Skin()));
         // Drawn in the skin's menu background.
@@ -715,10 +708,7 @@ private Q_SLOTS:
         auto form = Load(layout);
         QVERIFY(ShowAndActivate(form.get()));
         QTRY_VERIFY(TSkinData::IsSkinned(form.get()));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                form->edtNumber->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(form->edtNumber, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto *menu = OpenContextMenu(form->edtNumber, QPoint(5, 5));
         QVERIFY(menu);
         QVERIFY(menu->styleSheet().isEmpty());
         menu->close();

@@ -5,7 +5,11 @@
 #include "platform/skin/SkinFormat.h"
 #include "platform/skin/SkinFrame.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QObject>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -44,4 +48,12 @@ inline TSkinFrame *FrameOf(const QWidget *window) {
             found = frame;
         }
     return found;
+}
+
+/// Asks `widget` for its context menu as a right click at `at` does; the menu that popped up, or
+/// null.
+inline QMenu *OpenContextMenu(QWidget *widget, QPoint at) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
