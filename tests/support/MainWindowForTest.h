@@ -20,7 +20,11 @@ public:
             [browser = Browser.get()] { return ComPtr<IBrowserObject>(browser); });
         FApp = MakeProgramApplication();
     }
-    ~TMainWindowForTest() { Close(); }
+    ~TMainWindowForTest() {
+        Close();
+        // A browser object made later is the real one again, never this fixture's gone fake.
+        SetBrowserObjectFactoryForTesting({});
+    }
     TMainWindowForTest(const TMainWindowForTest &) = delete;
     TMainWindowForTest &operator=(const TMainWindowForTest &) = delete;
 
