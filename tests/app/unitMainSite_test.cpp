@@ -7,9 +7,9 @@
 #include "platform/skin/SkinData.h"
 #include "tests/support/ProgramForTest.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFrame>
@@ -61,9 +61,6 @@ int Count(const QStringList &paths, const QString &path) {
 class TestMainWindowSite : public QObject {
     Q_OBJECT
 
-public Q_SLOTS:
-    void Opened(const QUrl &url) { FOpened << url; }
-
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(FServer.IsListening());
@@ -71,15 +68,15 @@ private Q_SLOTS:
         FServer.SetPage("/other", "<p>other</p>");
         FServer.SetPage(UpdatePath, "version=1.0.8.3\n", "text/plain; charset=utf-8");
         SetSiteHostForTesting(FServer.Url("/").authority().toStdString());
-        QDesktopServices::setUrlHandler("http", this, "Opened");
+        FDesktop = std::make_unique<TUrlRecorder>(QStringList{"http"});
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
+    void cleanupTestCase() { FDesktop.reset(); }
 
     void init() {
         FServer.ReleaseHeld();
         FServer.SetPage(AdPath, AdPage);
         FServer.ForgetRequests();
-        FOpened.clear();
+        FDesktop->Opened.clear();
         FApp = MakeProgramApplication();
     }
     void cleanup() {
@@ -150,9 +147,9 @@ private Q_SLOTS:
         QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(5, 5));
         const QUrl site(QString::fromStdString(SiteAddress(SitePagePath)));
-        QTRY_COMPARE(FOpened.size(), 2);
-        QCOMPARE(FOpened[0], site);
-        QCOMPARE(FOpened[1], site);
+        QTRY_COMPARE(FDesktop->Opened.size(), 2);
+        QCOMPARE(FDesktop->Opened[0], site);
+        QCOMPARE(FDesktop->Opened[1], site);
     }
 
     void theUpdateTextIsAskedForOnceAboutSixSecondsAfterStart_data() {
@@ -220,7 +217,8 @@ private:
 
     TTestHttpServer FServer;
     std::unique_ptr<TApplication> FApp;
-    QList<QUrl> FOpened;
+    // What the window gave the desktop to open in the default browser.
+    std::unique_ptr<TUrlRecorder> FDesktop;
 };
 
 int main(int argc, char **argv) {

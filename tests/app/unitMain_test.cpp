@@ -5,8 +5,7 @@
 #include "platform/skin/SkinData.h"
 #include "reading/ReadNumber.h"
 #include "tests/support/DialogWatcher.h"
-#include "tests/support/ProgramForTest.h"
-#include "tests/webhost/FakeBrowser.h"
+#include "tests/support/MainWindowForTest.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -58,28 +57,15 @@ void TypeNumber(const QString &text) {
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TApplication> FApp;
-    // The window's browser control without an engine: these tests run offscreen.
-    std::unique_ptr<TFakeBrowser> FBrowser;
+    std::unique_ptr<TMainWindowForTest> FProgram;
 
-    void Start() {
-        Application->CreateForm(Form1);
-        QVERIFY(Form1);
-        Form1->Show();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
-    }
+    void Start() { QVERIFY(FProgram->Show()); }
 
 private Q_SLOTS:
-    void init() {
-        FBrowser = std::make_unique<TFakeBrowser>();
-        SetBrowserObjectFactoryForTesting(
-            [this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
-        FApp = MakeProgramApplication();
-    }
+    void init() { FProgram = std::make_unique<TMainWindowForTest>(); }
 
     void cleanup() {
-        FApp.reset(); // destroys Form1 with its parts
-        Form1 = nullptr;
+        FProgram.reset(); // destroys Form1 with its parts
         SetScreenPixelsPerInchForTesting(0);
     }
 
@@ -477,8 +463,8 @@ private Q_SLOTS:
     void theAdvertPageIsAskedForWhenTheWindowIsCreated() {
         Application->CreateForm(Form1);
         const std::string expected = "Navigate(http://www.example.com/ad/201072721_1.html)";
-        QVERIFY(std::find(FBrowser->Log.begin(), FBrowser->Log.end(), expected) !=
-                FBrowser->Log.end());
+        QVERIFY(std::find(FProgram->Browser->Log.begin(), FProgram->Browser->Log.end(), expected) !=
+                FProgram->Browser->Log.end());
         QVERIFY(!Form1->isVisible());
         // The window's answer to the browser's context menu: dealt with, so none is shown.
         POINT at{1, 1};
@@ -488,7 +474,7 @@ private Q_SLOTS:
     }
 
     void aNavigationRefusedInFormCreateShowsTheErrorBoxAndTheWindowStillOpens() {
-        FBrowser->NavigateAnswer = E_FAIL;
+        FProgram->Browser->NavigateAnswer = E_FAIL;
         TDialogWatcher watcher;
         Application->CreateForm(Form1);
         QVERIFY(watcher.Result().Seen);
@@ -497,7 +483,8 @@ private Q_SLOTS:
         QCOMPARE(watcher.Result().Text, QStringLiteral("OLE error 80004005."));
         QVERIFY(watcher.Result().HasIcon);
         QCOMPARE(watcher.Result().Buttons, QStringList{QStringLiteral("OK")});
-        QCOMPARE(FBrowser->Count("Navigate(http://www.example.com/ad/201072721_1.html)"), 1);
+        QCOMPARE(FProgram->Browser->Count("Navigate(http://www.example.com/ad/201072721_1.html)"),
+                 1);
         // Creation went on: the window is whole, opens and works.
         QVERIFY(Form1);
         QVERIFY(Form1->wb1 && Form1->wb1->Alive());
@@ -646,7 +633,7 @@ private Q_SLOTS:
         QVERIFY(!Form1->isVisible());
         // Exit: the application destroys the window with all its parts.
         QPointer<QWidget> button = Form1->btnBegin;
-        FApp.reset();
+        FProgram->Close();
         QVERIFY(!button);
     }
 

@@ -1,7 +1,7 @@
 // HTML Help reaches the desktop services with the help file, or with nothing.
 #include "platform/classlib/HtmlHelp.h"
+#include "tests/support/UrlRecorder.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -13,19 +13,8 @@
 
 namespace {
 
-// Takes what would go to the desktop's viewer.
-class TDesktop : public QObject {
-    Q_OBJECT
-public:
-    TDesktop() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-    ~TDesktop() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> Opened;
-public Q_SLOTS:
-    void Open(const QUrl &url) { Opened << url; }
-};
-
 TEST(HtmlHelp, OpensAnExistingFileWithoutItsTopicAndNothingElse) {
-    TDesktop desktop;
+    TUrlRecorder desktop({QStringLiteral("file")}); // what would go to the viewer
     QTemporaryDir dir;
     const QString path = dir.filePath("help.chm");
     std::ofstream(path.toStdString()) << "help";
@@ -58,5 +47,3 @@ int main(int argc, char **argv) {
     testing::AddGlobalTestEnvironment(new TGuiEnvironment);
     return RUN_ALL_TESTS();
 }
-
-#include "HtmlHelp_test.moc"

@@ -1,35 +1,18 @@
 // The shell's "open": web addresses reach the default browser once each; nothing else is opened.
 #include "platform/classlib/Shell.h"
 #include "platform/text/AnsiString.h"
+#include "tests/support/UrlRecorder.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QObject>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class TUrlSink : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Opened;
-public Q_SLOTS:
-    void Open(const QUrl &url) { Opened.append(url); }
-};
-
 class Shell : public testing::Test {
 protected:
-    void SetUp() override {
-        for (const char *scheme : {"http", "https", "file", "ftp", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &Sink, "Open");
-    }
-    void TearDown() override {
-        for (const char *scheme : {"http", "https", "file", "ftp", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    TUrlSink Sink;
+    TUrlRecorder Sink{{"http", "https", "file", "ftp", "mailto"}};
 };
 
 TEST_F(Shell, OpensAWebAddressOncePerRequest) {
@@ -71,5 +54,3 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "Shell_test.moc"

@@ -7,10 +7,9 @@
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinFrame.h"
 #include "platform/skin/SkinStyle.h"
-#include "tests/support/ProgramForTest.h"
-#include "tests/webhost/FakeBrowser.h"
+#include "tests/support/MainWindowForTest.h"
+#include "tests/support/SkinForTest.h"
 
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
 #include <QMenu>
@@ -19,28 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
-
-std::vector<std::uint8_t> DefaultStream() {
-    std::ifstream in(HAOMA_DEFAULT_SKIN, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return MakeSkinStream(text.str());
-}
-
-TSkinFrame *FrameOf(QWidget *window) {
-    TSkinFrame *found = nullptr;
-    for (QObject *child : window->children())
-        if (auto *frame = dynamic_cast<TSkinFrame *>(child)) {
-            if (found) return nullptr; // more than one frame
-            found = frame;
-        }
-    return found;
-}
 
 // The reference images of the skinned window and its message box, as the skin drew them with the
 // look it had before its controls were painted without style sheets. Set
@@ -102,29 +82,16 @@ QPalette DarkDesktopPalette() {
 
 class TestMainWindowSkin : public QObject {
     Q_OBJECT
-    std::unique_ptr<TApplication> FApp;
-    // The window's browser control without an engine: these tests run offscreen.
-    std::unique_ptr<TFakeBrowser> FBrowser;
+    std::unique_ptr<TMainWindowForTest> FProgram;
 
     void Start() {
-        Application->CreateForm(Form1);
-        QVERIFY(Form1);
-        Form1->Show();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QVERIFY(FProgram->Show());
         QTRY_VERIFY(TSkinData::IsSkinned(Form1));
     }
 
 private Q_SLOTS:
-    void init() {
-        FBrowser = std::make_unique<TFakeBrowser>();
-        SetBrowserObjectFactoryForTesting(
-            [this] { return ComPtr<IBrowserObject>(FBrowser.get()); });
-        FApp = MakeProgramApplication();
-    }
-    void cleanup() {
-        FApp.reset();
-        Form1 = nullptr;
-    }
+    void init() { FProgram = std::make_unique<TMainWindowForTest>(); }
+    void cleanup() { FProgram.reset(); }
 
     void skinDataHasTheStoredSettings() {
         Application->CreateForm(Form1);
@@ -146,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(skin->Version(), std::string("5.40.07.15"));
         QVERIFY(skin->MenuUpdate());
         QVERIFY(!skin->MenuMerge());
-        QCOMPARE(skin->SkinStream(), DefaultStream()); // the skin file, embedded by the build
+        QCOMPARE(skin->SkinStream(),
+                 SkinFileStream(HAOMA_DEFAULT_SKIN)); // the skin file, embedded by the build
         QVERIFY(!skin->OnFormSkin.Assigned() && !skin->OnSkinChanged.Assigned() &&
                 !skin->OnSkinControl.Assigned() && !skin->OnBeforeSkinForm.Assigned() &&
                 !skin->OnAfterSkinForm.Assigned());
@@ -339,10 +307,7 @@ private Q_SLOTS:
 
     void editFieldsContextMenuTakesTheSkin() {
         Start();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
-                                Form1->edtNumber->mapToGlobal(QPoint(10, 10)));
-        QApplication::sendEvent(Form1->edtNumber, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto *menu = OpenContextMenu(Form1->edtNumber, QPoint(10, 10));
         QVERIFY(menu);
         const auto closeMenu = qScopeGuard([menu] { menu->close(); });
         QCOMPARE(menu->styleSheet(), MenuStyleSheet(*Form1->SkinData1->Skin()));

@@ -9,25 +9,16 @@
 #include "platform/skin/SkinData.h"
 #include "platform/skin/SkinFrame.h"
 #include "platform/skin/SkinStyle.h"
+#include "tests/support/SkinForTest.h"
 
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
-
-std::string ReadFile(const char *path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Hex(const std::vector<std::uint8_t> &bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -38,10 +29,6 @@ std::string Hex(const std::vector<std::uint8_t> &bytes) {
         hex += digits[bytes[i] & 15];
     }
     return hex;
-}
-
-std::vector<std::uint8_t> DefaultStream() {
-    return MakeSkinStream(ReadFile(HAOMA_DEFAULT_SKIN));
 }
 
 /// A control class of the test's own, for Skin3rd.
@@ -97,7 +84,7 @@ public:
 };
 
 struct TLayout {
-    std::vector<std::uint8_t> Stream = DefaultStream();
+    std::vector<std::uint8_t> Stream = SkinFileStream(HAOMA_DEFAULT_SKIN);
     int FormTag = 0;
     int EditTag = 0;
     std::string SkinControls = "xcPopupMenu, xcEdit, xcButton, xcPanel, xcGroupBox";
@@ -231,21 +218,6 @@ bool Restyled(const QWidget *w) {
     return !w->property(SkinKindProperty).isNull() && !w->styleSheet().isEmpty();
 }
 
-TSkinFrame *FrameOf(QWidget *window) {
-    TSkinFrame *found = nullptr;
-    int count = 0;
-    for (QObject *child : window->children())
-        if (auto *frame = dynamic_cast<TSkinFrame *>(child)) found = frame, ++count;
-    return count == 1 ? found : nullptr;
-}
-
-int FrameCount(QWidget *window) {
-    int count = 0;
-    for (QObject *child : window->children())
-        count += dynamic_cast<TSkinFrame *>(child) != nullptr;
-    return count;
-}
-
 void ExpectSystemLook(TSkinTestForm *form) {
     QVERIFY(!TSkinData::IsSkinned(form));
     QCOMPARE(FrameCount(form), 0);
@@ -291,7 +263,7 @@ private Q_SLOTS:
         QVERIFY(!skin->Options()[xoCaptionButtonHint]);
         QCOMPARE(skin->Skin3rd(), (std::vector<std::string>{"TFirst=edit", "TSecond=nil"}));
         QCOMPARE(skin->SkinStore(), std::string("(Good)"));
-        QCOMPARE(skin->SkinStream(), DefaultStream());
+        QCOMPARE(skin->SkinStream(), SkinFileStream(HAOMA_DEFAULT_SKIN));
         QVERIFY(skin->MenuUpdate() && !skin->MenuMerge());
         // Once loaded, the component is the application-wide skin.
         QCOMPARE(TSkinData::ApplicationSkin(), skin);
@@ -301,12 +273,12 @@ private Q_SLOTS:
 
     void buildEmbedsTheSkinFileIntoTheLayout() {
         // The layout's empty SkinStream block is filled at build time from the skin data file.
-        const std::string text = ReadFile(HAOMA_EMBEDDED_FORM);
+        const std::string text = ReadWholeFile(HAOMA_EMBEDDED_FORM);
         QVERIFY(text.find("SkinStream = {}") == std::string::npos);
         auto form = std::make_unique<TSkinTestForm>(nullptr);
         form->ReadLayoutFromText(text, "Embedded.form", &TSkinTestForm::Published());
         QVERIFY(form->SkinData1);
-        QCOMPARE(form->SkinData1->SkinStream(), DefaultStream());
+        QCOMPARE(form->SkinData1->SkinStream(), SkinFileStream(HAOMA_DEFAULT_SKIN));
         QVERIFY(form->SkinData1->Active());
         QVERIFY(form->SkinData1->Skin());
     }
@@ -331,7 +303,7 @@ private Q_SLOTS:
         auto bytes = [](const std::vector<std::uint8_t> &v) {
             return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
         };
-        std::vector<std::uint8_t> good = DefaultStream();
+        std::vector<std::uint8_t> good = SkinFileStream(HAOMA_DEFAULT_SKIN);
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("short") << QByteArray("\x10\x00", 2);
         std::vector<std::uint8_t> longer = good;
@@ -516,7 +488,7 @@ private Q_SLOTS:
         auto form = Load(layout);
         QVERIFY(ShowAndActivate(form.get()));
         QTRY_COMPARE(TSkinData::IsSkinned(form.get()), skinned);
-        const TSkin skin = *ParseSkin(ReadFile(HAOMA_DEFAULT_SKIN));
+        const TSkin skin = *ParseSkin(ReadWholeFile(HAOMA_DEFAULT_SKIN));
         auto expect = [&](QColor fromSkin, QColor fromDesktop) {
             return skinned ? fromSkin : fromDesktop;
         };
@@ -554,10 +526,7 @@ private Q_SLOTS:
         QVERIFY(!Restyled(form->edtNumber));
         QVERIFY(Restyled(form->btnBegin));
         // Nor does its context menu take the skin.
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                form->edtNumber->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(form->edtNumber, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto *menu = OpenContextMenu(form->edtNumber, QPoint(5, 5));
         QVERIFY(menu);
         QVERIFY(menu->styleSheet().isEmpty());
         menu->close();
@@ -722,10 +691,7 @@ private Q_SLOTS:
         auto form = Load();
         QVERIFY(ShowAndActivate(form.get()));
         QTRY_VERIFY(TSkinData::IsSkinned(form.get()));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                form->edtNumber->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(form->edtNumber, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto *menu = OpenContextMenu(form->edtNumber, QPoint(5, 5));
         QVERIFY(menu);
         QCOMPARE(menu->styleSheet(), MenuStyleSheet(*form->SkinData1->Skin()));
         // Drawn in the skin's menu background.
@@ -742,10 +708,7 @@ private Q_SLOTS:
         auto form = Load(layout);
         QVERIFY(ShowAndActivate(form.get()));
         QTRY_VERIFY(TSkinData::IsSkinned(form.get()));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                form->edtNumber->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(form->edtNumber, &event);
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto *menu = OpenContextMenu(form->edtNumber, QPoint(5, 5));
         QVERIFY(menu);
         QVERIFY(menu->styleSheet().isEmpty());
         menu->close();
@@ -775,7 +738,7 @@ private Q_SLOTS:
         QVERIFY(form->SkinData1->Active());
         QVERIFY(form->SkinData1->Skin());
         layout.Extra = "    SkinFile = '/nonexistent/skin'\n";
-        layout.Stream = DefaultStream();
+        layout.Stream = SkinFileStream(HAOMA_DEFAULT_SKIN);
         auto missing = Load(layout);
         QVERIFY(!missing->SkinData1->Active());
     }

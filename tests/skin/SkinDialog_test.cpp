@@ -7,6 +7,7 @@
 #include "platform/skin/SkinFrame.h"
 #include "platform/skin/SkinStyle.h"
 #include "platform/update/UpdateNotice.h"
+#include "tests/support/SkinForTest.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,33 +19,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
-
-std::vector<std::uint8_t> DefaultStream() {
-    std::ifstream in(HAOMA_DEFAULT_SKIN, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return MakeSkinStream(text.str());
-}
-
-TSkinFrame *FrameOf(QWidget *window) {
-    TSkinFrame *found = nullptr;
-    int count = 0;
-    for (QObject *child : window->children())
-        if (auto *frame = dynamic_cast<TSkinFrame *>(child)) found = frame, ++count;
-    return count == 1 ? found : nullptr;
-}
-
-int FrameCount(QWidget *window) {
-    int count = 0;
-    for (QObject *child : window->children())
-        count += dynamic_cast<TSkinFrame *>(child) != nullptr;
-    return count;
-}
 
 bool Restyled(const QWidget *w) {
     return w->property(SkinKindProperty).toString() == QStringLiteral("button") &&
@@ -133,7 +110,7 @@ private Q_SLOTS:
         // The program's one skin, as its main window's layout leaves it: read, active, hooked.
         FSkin = std::make_unique<TSkinData>(nullptr);
         FSkin->SetActive(true);
-        FSkin->LoadFromStream(DefaultStream());
+        FSkin->LoadFromStream(SkinFileStream(HAOMA_DEFAULT_SKIN));
         QVERIFY(FSkin->Active() && FSkin->Skin());
         QCOMPARE(TSkinData::ApplicationSkin(), FSkin.get());
     }

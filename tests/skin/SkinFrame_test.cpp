@@ -2,22 +2,18 @@
 // by the title bar, the window menu in the system's look, and what the frame paints.
 #include "platform/skin/SkinFrame.h"
 #include "platform/skin/SkinStyle.h"
+#include "tests/support/SkinForTest.h"
 
 #include <QMenu>
 #include <QPixmap>
 #include <QTest>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
 TSkin DefaultSkin() {
-    std::ifstream in(HAOMA_DEFAULT_SKIN, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const auto skin = ParseSkin(text.str());
+    const auto skin = ParseSkin(ReadWholeFile(HAOMA_DEFAULT_SKIN));
     if (!skin) qFatal("the default skin cannot be read");
     return *skin;
 }

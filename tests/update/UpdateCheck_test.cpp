@@ -2,15 +2,17 @@
 #include "platform/update/UpdateCheck.h"
 #include "platform/update/UpdateNotice.h"
 
-#include "tests/update/TestServer.h"
+#include "tests/support/TestHttpServer.h"
+#include "tests/support/UrlRecorder.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace std::chrono_literals;
 using TOutcome = TUpdateCheck::TOutcome;
@@ -53,15 +55,6 @@ private:
 
 } // namespace
 
-// Stands in for the user's default browser.
-class TBrowser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Opened;
-public slots:
-    void Open(const QUrl &url) { Opened.append(url); }
-};
-
 class TUpdateCheckTest : public QObject {
     Q_OBJECT
 private slots:
@@ -88,18 +81,19 @@ private:
     // Runs a check to its end and compares how it ended; the caller returns on failure.
     void RunCheck(TUpdateCheck &check, WId window, const QByteArray &address, TOutcome expected);
 
-    TTestServer *FServer = nullptr;
-    TBrowser FBrowser;
+    TTestHttpServer *FServer = nullptr;
+    // Stands in for the user's default browser from the first test to the last.
+    std::unique_ptr<TUrlRecorder> FBrowser;
     QByteArray FClosedPortUrl;
 };
 
 void TUpdateCheckTest::initTestCase() {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8.3"));
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &FBrowser, "Open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &FBrowser, "Open");
+    FBrowser = std::make_unique<TUrlRecorder>(QStringList{"http", "https"});
 
-    FServer = new TTestServer(this);
-    TTestServer &s = *FServer;
+    FServer = new TTestHttpServer(this);
+    TTestHttpServer &s = *FServer;
+    QVERIFY(s.IsListening());
     s.Serve("/newer", s.Ok(UpdateText("1.0.8.4")));
     s.Serve("/newer-numerically", s.Ok(UpdateText("1.0.10")));
     s.Serve("/newer-without-length", s.Ok(UpdateText("2.0"), false));
@@ -146,7 +140,7 @@ void TUpdateCheckTest::initTestCase() {
     const QByteArray bomb = qCompress(PaddedUpdateText("9", 8 * mebibyte.size()), 9).sliced(4);
     s.Serve("/deflate-bomb", "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
                                  QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb);
-    s.ServeSilently("/silent");
+    s.HoldPath("/silent");
     s.ServeSlowly("/slow", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", QByteArray(100, '#'),
                   100ms);
     s.Serve("/missing-newer", s.Status(404, UpdateText("9")));
@@ -155,14 +149,14 @@ void TUpdateCheckTest::initTestCase() {
     s.Serve("/not-http", "SSH-2.0-OpenSSH_9.2\r\n\r\n");
     s.Serve("/loop", s.Redirect("/loop"));
     s.Serve("/to-file", s.Redirect("file:///etc/passwd"));
-    s.Serve("/to-ftp", s.Redirect("ftp" + s.Url("/newer").sliced(4)));
+    s.Serve("/to-ftp", s.Redirect("ftp" + s.Address("/newer").sliced(4)));
     s.Serve("/to-data", s.Redirect("data:text/plain,version%3D9%0Aurl%3Dhttp://a.invalid/"));
-    s.Serve("/to-user", s.Redirect("http://user@" + s.Url("/newer").sliced(7)));
+    s.Serve("/to-user", s.Redirect("http://user@" + s.Address("/newer").sliced(7)));
     s.Serve("/to-nowhere", s.Redirect(""));
     s.Serve("/hop1", s.Redirect("/newer")); // relative
-    s.Serve("/hop2", s.Redirect(s.Url("/hop1")));
-    s.Serve("/hop3", s.Redirect(s.Url("/hop2")));
-    s.Serve("/hop4", s.Redirect(s.Url("/hop3")));
+    s.Serve("/hop2", s.Redirect(s.Address("/hop1")));
+    s.Serve("/hop3", s.Redirect(s.Address("/hop2")));
+    s.Serve("/hop4", s.Redirect(s.Address("/hop3")));
 
     // A port nobody listens on any more.
     QTcpServer closed;
@@ -171,23 +165,22 @@ void TUpdateCheckTest::initTestCase() {
 }
 
 void TUpdateCheckTest::cleanupTestCase() {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    FBrowser.reset();
 }
 
 void TUpdateCheckTest::cleanup() {
     for (TUpdateNotice *notice : Notices())
         delete notice;
-    FBrowser.Opened.clear();
+    FBrowser->Opened.clear();
 }
 
 void TUpdateCheckTest::RunCheck(TUpdateCheck &check, WId window, const QByteArray &address,
                                 TOutcome expected) {
     QSignalSpy finished(&check, &TUpdateCheck::Finished);
-    const qsizetype requests = FServer->Requests().size();
+    const qsizetype requests = FServer->RequestedPaths().size();
     QVERIFY(check.Start(window, address.constData()));
     // Start only sends the request off: the server sees it once the event loop runs.
-    QCOMPARE(FServer->Requests().size(), requests);
+    QCOMPARE(FServer->RequestedPaths().size(), requests);
     QVERIFY(check.IsRunning());
     QVERIFY(finished.wait(10'000));
     QCOMPARE(finished.size(), 1);
@@ -265,7 +258,7 @@ void TUpdateCheckTest::answersEveryServer() {
     TTicker ticker;
     TUpdateCheck check;
     check.SetTimeout(1s);
-    const QByteArray address = path.isEmpty() ? FClosedPortUrl : FServer->Url(path);
+    const QByteArray address = path.isEmpty() ? FClosedPortUrl : FServer->Address(path);
 
     RunCheck(check, owner.winId(), address, outcome);
     if (QTest::currentTestFailed()) return;
@@ -274,7 +267,7 @@ void TUpdateCheckTest::answersEveryServer() {
     QCOMPARE(Notices().size(), shown ? 1 : 0);
     QCOMPARE(check.Notice() != nullptr, shown);
     if (shown) QCOMPARE(check.Notice()->Url(), QUrl(DownloadUrl));
-    QVERIFY(FBrowser.Opened.isEmpty());
+    QVERIFY(FBrowser->Opened.isEmpty());
 
     // The loop goes on, and every connection is let go.
     const int ticks = ticker.Ticks;
@@ -294,9 +287,9 @@ void TUpdateCheckTest::staysResponsiveWhileTheServerStalls() {
     TUpdateCheck check;
     check.SetTimeout(3s);
     QSignalSpy finished(&check, &TUpdateCheck::Finished);
-    QVERIFY(check.Start(0, FServer->Url(path).constData()));
+    QVERIFY(check.Start(0, FServer->Address(path).constData()));
 
-    QTRY_COMPARE(FServer->Requests().last(), path);
+    QTRY_COMPARE(FServer->RequestedPaths().last(), QString::fromLatin1(path));
     const int ticks = ticker.Ticks;
     QTRY_VERIFY(ticker.Ticks >= ticks + 5);
     QVERIFY(check.IsRunning());
@@ -311,7 +304,7 @@ void TUpdateCheckTest::staysResponsiveWhileTheServerStalls() {
 void TUpdateCheckTest::refusesBadAddresses_data() {
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<bool>("null");
-    const QByteArray newer = FServer->Url("/newer");
+    const QByteArray newer = FServer->Address("/newer");
     QTest::newRow("null") << QByteArray() << true;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("words") << QByteArray("update text") << false;
@@ -329,14 +322,14 @@ void TUpdateCheckTest::refusesBadAddresses() {
     QFETCH(QByteArray, address);
     QFETCH(bool, null);
     TUpdateCheck check;
-    const qsizetype requests = FServer->Requests().size();
+    const qsizetype requests = FServer->RequestedPaths().size();
     QVERIFY(!check.Start(0, null ? nullptr : address.constData()));
     QVERIFY(!check.IsRunning());
 
     // The same check then takes a good address, and the server sees that one alone.
-    RunCheck(check, 0, FServer->Url("/newer"), TOutcome::NoticeShown);
+    RunCheck(check, 0, FServer->Address("/newer"), TOutcome::NoticeShown);
     if (QTest::currentTestFailed()) return;
-    QCOMPARE(FServer->Requests().sliced(requests), QList<QByteArray>{"/newer"});
+    QCOMPARE(FServer->RequestedPaths().sliced(requests), QStringList{"/newer"});
 }
 
 void TUpdateCheckTest::noticeShowsVersionAndAddress_data() {
@@ -354,7 +347,7 @@ void TUpdateCheckTest::noticeShowsVersionAndAddress() {
     const WId handle = owner == 0 ? window.winId() : owner == 1 ? 0 : window.winId() + 0x1000;
 
     TUpdateCheck check;
-    RunCheck(check, handle, FServer->Url("/newer"), TOutcome::NoticeShown);
+    RunCheck(check, handle, FServer->Address("/newer"), TOutcome::NoticeShown);
     if (QTest::currentTestFailed()) return;
     TUpdateNotice *notice = check.Notice();
     QVERIFY(notice);
@@ -379,7 +372,7 @@ void TUpdateCheckTest::noticeShortensALongAddress() {
     const QByteArray url = "https://example.invalid/" + QByteArray(600, 'a') + "/setup.exe";
     FServer->Serve("/long-url", FServer->Ok("version=9\nurl=" + url));
     TUpdateCheck check;
-    RunCheck(check, 0, FServer->Url("/long-url"), TOutcome::NoticeShown);
+    RunCheck(check, 0, FServer->Address("/long-url"), TOutcome::NoticeShown);
     if (QTest::currentTestFailed()) return;
     const QLabel *address = check.Notice()->findChild<QLabel *>("lblAddress");
     QCOMPARE(address->toolTip(), QString::fromLatin1(url));
@@ -388,7 +381,7 @@ void TUpdateCheckTest::noticeShortensALongAddress() {
     QVERIFY(address->text().contains(u'…'));
     QVERIFY(check.Notice()->width() < 600);
     check.Notice()->DownloadButton()->click();
-    QCOMPARE(FBrowser.Opened, QList<QUrl>{QUrl(QString::fromLatin1(url))});
+    QCOMPARE(FBrowser->Opened, QList<QUrl>{QUrl(QString::fromLatin1(url))});
 }
 
 void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data() {
@@ -406,7 +399,7 @@ void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked() {
     QFETCH(QString, action);
     QFETCH(bool, opens);
     TUpdateCheck check;
-    RunCheck(check, 0, FServer->Url("/newer"), TOutcome::NoticeShown);
+    RunCheck(check, 0, FServer->Address("/newer"), TOutcome::NoticeShown);
     if (QTest::currentTestFailed()) return;
     QPointer<TUpdateNotice> notice = check.Notice();
     QVERIFY(QTest::qWaitForWindowActive(notice));
@@ -424,31 +417,31 @@ void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked() {
 
     QTRY_VERIFY(notice.isNull());
     QCOMPARE(check.Notice(), nullptr);
-    QCOMPARE(FBrowser.Opened, opens ? QList<QUrl>{QUrl(DownloadUrl)} : QList<QUrl>{});
+    QCOMPARE(FBrowser->Opened, opens ? QList<QUrl>{QUrl(DownloadUrl)} : QList<QUrl>{});
 }
 
 void TUpdateCheckTest::showsOneNoticeAtATime() {
     TUpdateCheck check;
-    RunCheck(check, 0, FServer->Url("/newer"), TOutcome::NoticeShown);
+    RunCheck(check, 0, FServer->Address("/newer"), TOutcome::NoticeShown);
     if (QTest::currentTestFailed()) return;
-    const qsizetype requests = FServer->Requests().size();
-    QVERIFY(!check.Start(0, FServer->Url("/newer").constData()));
+    const qsizetype requests = FServer->RequestedPaths().size();
+    QVERIFY(!check.Start(0, FServer->Address("/newer").constData()));
     QVERIFY(!check.IsRunning());
-    QCOMPARE(FServer->Requests().size(), requests);
+    QCOMPARE(FServer->RequestedPaths().size(), requests);
     QCOMPARE(Notices().size(), 1);
 
     // While a check runs, a second one is refused too.
     check.Notice()->close();
     QTRY_COMPARE(check.Notice(), nullptr);
     check.SetTimeout(500ms);
-    QVERIFY(check.Start(0, FServer->Url("/silent").constData()));
-    QVERIFY(!check.Start(0, FServer->Url("/newer").constData()));
+    QVERIFY(check.Start(0, FServer->Address("/silent").constData()));
+    QVERIFY(!check.Start(0, FServer->Address("/newer").constData()));
     QSignalSpy finished(&check, &TUpdateCheck::Finished);
     QVERIFY(finished.wait(10'000));
-    QCOMPARE(FServer->Requests().sliced(requests), QList<QByteArray>{"/silent"});
+    QCOMPARE(FServer->RequestedPaths().sliced(requests), QStringList{"/silent"});
 
     // Once both are gone, checks start again.
-    RunCheck(check, 0, FServer->Url("/newer"), TOutcome::NoticeShown);
+    RunCheck(check, 0, FServer->Address("/newer"), TOutcome::NoticeShown);
     if (QTest::currentTestFailed()) return;
 }
 
@@ -459,8 +452,8 @@ void TUpdateCheckTest::survivesItsOwnerGoing() {
     window->show();
     TUpdateCheck check;
     QSignalSpy finished(&check, &TUpdateCheck::Finished);
-    QVERIFY(check.Start(window->winId(), FServer->Url("/newer-slowly").constData()));
-    QTRY_COMPARE(FServer->Requests().last(), QByteArray("/newer-slowly"));
+    QVERIFY(check.Start(window->winId(), FServer->Address("/newer-slowly").constData()));
+    QTRY_COMPARE(FServer->RequestedPaths().last(), QStringLiteral("/newer-slowly"));
     delete window;
 
     QVERIFY(finished.wait(10'000));
@@ -471,8 +464,8 @@ void TUpdateCheckTest::survivesItsOwnerGoing() {
 void TUpdateCheckTest::survivesBeingDeletedMidRequest() {
     TTicker ticker;
     auto *check = new TUpdateCheck;
-    QVERIFY(check->Start(0, FServer->Url("/silent").constData()));
-    QTRY_COMPARE(FServer->Requests().last(), QByteArray("/silent"));
+    QVERIFY(check->Start(0, FServer->Address("/silent").constData()));
+    QTRY_COMPARE(FServer->RequestedPaths().last(), QStringLiteral("/silent"));
     QTRY_COMPARE(FServer->OpenConnections(), 1);
     delete check;
 

@@ -1,7 +1,7 @@
 // The program closes while the update library still has something going: it must exit cleanly.
 #include "platform/update/Update.h"
 
-#include "tests/update/TestServer.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -39,17 +39,21 @@ int main(int argc, char **argv) {
     const bool notice = std::strcmp(mode, "notice") == 0;
     const bool endless = std::strncmp(mode, "endless", 7) == 0;
 
-    TTestServer server;
+    TTestHttpServer server;
+    if (!server.IsListening()) {
+        std::fprintf(stderr, "the test server cannot listen\n");
+        return 1;
+    }
     server.Serve("/newer", server.Ok("version=1.0.9\nurl=http://example.invalid/setup.exe\n"));
-    server.ServeSilently("/silent");
+    server.HoldPath("/silent");
     server.ServeEndlessHead("/endless", std::strcmp(mode, "endless-fast") == 0 ? 0ms : 20ms);
     auto *window = new QWidget;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 
-    DoUpdate(window->winId(), server.Url(notice    ? "/newer"
-                                         : endless ? "/endless"
-                                                   : "/silent")
+    DoUpdate(window->winId(), server.Address(notice    ? "/newer"
+                                             : endless ? "/endless"
+                                                       : "/silent")
                                   .constData());
     if (!WaitFor([&] {
             if (endless) return server.EndlessBytesSent() > 0;

@@ -1,7 +1,7 @@
 // DoUpdate as the program calls it: through the shared library's one export.
 #include "platform/update/Update.h"
 
-#include "tests/update/TestServer.h"
+#include "tests/support/TestHttpServer.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -32,13 +32,14 @@ private slots:
     void returnsAtOnceAndKeepsTheLoopGoing();
 
 private:
-    TTestServer FServer;
+    TTestHttpServer FServer;
 };
 
 void TUpdateTest::initTestCase() {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.8.3"));
+    QVERIFY(FServer.IsListening());
     FServer.Serve("/newer", FServer.Ok("version=1.0.9\nurl=http://example.invalid/setup.exe\n"));
-    FServer.ServeSilently("/silent");
+    FServer.HoldPath("/silent");
 }
 
 void TUpdateTest::cleanup() {
@@ -50,15 +51,15 @@ void TUpdateTest::cleanup() {
 void TUpdateTest::showsTheNoticeForTheWindow() {
     QWidget window;
     window.show();
-    DoUpdate(window.winId(), FServer.Url("/newer").constData());
+    DoUpdate(window.winId(), FServer.Address("/newer").constData());
     QTRY_COMPARE(Notices().size(), 1);
     QCOMPARE(Notices().first()->parentWidget(), &window);
     QCOMPARE(Notices().first()->windowTitle(), QStringLiteral("手机号码吉凶测试"));
 }
 
 void TUpdateTest::ignoresBadAddresses() {
-    const qsizetype requests = FServer.Requests().size();
-    const QByteArray newer = FServer.Url("/newer");
+    const qsizetype requests = FServer.RequestedPaths().size();
+    const QByteArray newer = FServer.Address("/newer");
     DoUpdate(0, nullptr);
     DoUpdate(0, "");
     DoUpdate(0, "file:///etc/passwd");
@@ -71,7 +72,7 @@ void TUpdateTest::ignoresBadAddresses() {
     DoUpdate(0, newer.constData());
     QTRY_COMPARE(Notices().size(), 1);
     QCOMPARE(Notices().first()->parentWidget(), nullptr);
-    QCOMPARE(FServer.Requests().sliced(requests), QList<QByteArray>{"/newer"});
+    QCOMPARE(FServer.RequestedPaths().sliced(requests), QStringList{"/newer"});
 }
 
 // Last: the request is still in flight when the application object goes, as when the program is
@@ -82,10 +83,10 @@ void TUpdateTest::returnsAtOnceAndKeepsTheLoopGoing() {
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
     ticker.start(50ms);
 
-    const qsizetype requests = FServer.Requests().size();
-    DoUpdate(0, FServer.Url("/silent").constData());
-    QCOMPARE(FServer.Requests().size(), requests);
-    QTRY_COMPARE(FServer.Requests().size(), requests + 1);
+    const qsizetype requests = FServer.RequestedPaths().size();
+    DoUpdate(0, FServer.Address("/silent").constData());
+    QCOMPARE(FServer.RequestedPaths().size(), requests);
+    QTRY_COMPARE(FServer.RequestedPaths().size(), requests + 1);
     QTRY_VERIFY(ticks >= 5);
 }
 

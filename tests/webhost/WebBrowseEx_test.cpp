@@ -8,10 +8,10 @@
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"
 #include "platform/classlib/KeyState.h"
+#include "tests/support/UrlRecorder.h"
 #include "tests/webhost/FakeBrowser.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -439,19 +439,8 @@ TEST_F(TWebBrowseExTest, ControlAnswersForItsOwnInterfacesOnlyAndCountsWithoutDy
     static_cast<IUnknown *>(handler)->Release();
 }
 
-// Takes what would go to the desktop's viewer.
-class TDesktop : public QObject {
-    Q_OBJECT
-public:
-    TDesktop() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-    ~TDesktop() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> Opened;
-public Q_SLOTS:
-    void Open(const QUrl &url) { Opened << url; }
-};
-
 TEST_F(TWebBrowseExTest, HelpWithoutAHandlerOpensOnlyTheHostsOwnFile) {
-    TDesktop desktop;
+    TUrlRecorder desktop({QStringLiteral("file")}); // what would go to the viewer
     QTemporaryDir dir;
     const QString path = dir.filePath("host.chm");
     std::ofstream(path.toStdString()) << "help";
@@ -855,5 +844,3 @@ int main(int argc, char **argv) {
     testing::AddGlobalTestEnvironment(new TApplicationEnvironment);
     return RUN_ALL_TESTS();
 }
-
-#include "WebBrowseEx_test.moc"
