@@ -121,6 +121,12 @@ void TCandidateReader::Feed(std::string_view bytes) {
                 p = q + 1;
                 continue;
             }
+            if (digits == size && q < end && AsciiClasses[*q] >= Hyphen &&
+                AsciiClasses[*q] <= Space)
+                if (const unsigned char *next = DigitGroups(p, end); next != nullptr) {
+                    p = next;
+                    continue;
+                }
             AddAscii(p, size, digits);
             p = q;
             continue;
@@ -156,6 +162,66 @@ void TCandidateReader::Feed(std::string_view bytes) {
             break;
         }
     }
+}
+
+const unsigned char *TCandidateReader::DigitGroups(const unsigned char *p,
+                                                   const unsigned char *end) {
+    // Groups of ASCII digits parted by hyphens and white space, up to a line end, comma or
+    // semicolon ("138-1234-5678", "138 1234 5678"): what the general path would give is worked
+    // out here on the line alone, and nothing is handed on unless the whole stretch is of that
+    // form, so that anything else is read from p again by the general path.
+    constexpr std::size_t Most = KeptBytes;
+    char digits[Most];
+    // Where each token ends in digits: a token is what lies between white space.
+    std::uint8_t ends[Most];
+    std::size_t size = 0, tokens = 0;
+    bool boundary = false; // white space since the last digit
+    for (;;) {
+        if (p == end) return nullptr;
+        const unsigned char b = *p;
+        if (b >= 0x80) return nullptr;
+        switch (AsciiClasses[b]) {
+        case Digit: {
+            const unsigned char *q = DigitsEnd(p, end);
+            const auto run = static_cast<std::size_t>(q - p);
+            if (run > Most - size) return nullptr;
+            if (boundary && size != 0) ends[tokens++] = static_cast<std::uint8_t>(size);
+            boundary = false;
+            std::memcpy(digits + size, p, run);
+            size += run;
+            p = q;
+            continue;
+        }
+        case Hyphen:
+            ++p;
+            continue;
+        case Space:
+            boundary = true;
+            ++p;
+            continue;
+        case Other:
+            return nullptr;
+        case Separator:
+        case LineEnd:
+            break;
+        }
+        break;
+    }
+    ends[tokens++] = static_cast<std::uint8_t>(size);
+    // Tokens of digits only join while the joined number has at most JoinedDigits digits.
+    std::size_t start = 0, joined = 0;
+    for (std::size_t k = 0; k < tokens; ++k) {
+        if (ends[k] - start > JoinedDigits && joined != start) {
+            FSink.Candidate(
+                TCandidate{std::string_view(digits + start, joined - start), FLine, true, false});
+            start = joined;
+        }
+        joined = ends[k];
+    }
+    FSink.Candidate(
+        TCandidate{std::string_view(digits + start, joined - start), FLine, true, false});
+    FLine += AsciiClasses[*p] == LineEnd;
+    return p + 1;
 }
 
 void TCandidateReader::Finish() {
