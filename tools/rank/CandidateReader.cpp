@@ -25,8 +25,15 @@ constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
     return classes;
 }();
 
+#if defined(__GNUC__)
+#define HAOMA_INLINE inline __attribute__((always_inline))
+#else
+#define HAOMA_INLINE inline
+#endif
+
 /// Where the run of ASCII digits that starts at p ends (at most at end), eight bytes at a time.
-const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
+/// Inline: it runs for nearly every candidate.
+HAOMA_INLINE const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
                             Sixes = 0x0606060606060606u;
