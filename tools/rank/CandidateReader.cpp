@@ -178,7 +178,7 @@ const unsigned char *TCandidateReader::DigitGroups(const unsigned char *p,
     // out here on the line alone, and nothing is handed on unless the whole stretch is of that
     // form, so that anything else is read from p again by the general path.
     constexpr std::size_t Most = KeptBytes;
-    char digits[Most];
+    char digits[Most + 16]; // room to copy a short group 16 bytes at once
     // Where each token ends in digits: a token is what lies between white space.
     std::uint8_t ends[Most];
     std::size_t size = 0, tokens = 0;
@@ -194,7 +194,12 @@ const unsigned char *TCandidateReader::DigitGroups(const unsigned char *p,
             if (run > Most - size) return nullptr;
             if (boundary && size != 0) ends[tokens++] = static_cast<std::uint8_t>(size);
             boundary = false;
-            std::memcpy(digits + size, p, run);
+            // A fixed-size copy is a pair of moves, not a call; the bytes past the group are
+            // overwritten or never read.
+            if (run <= 16 && end - p >= 16)
+                std::memcpy(digits + size, p, 16);
+            else
+                std::memcpy(digits + size, p, run);
             size += run;
             p = q;
             continue;
