@@ -102,6 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
         TCutCase{"JoiningStopsBeforeTwelve",
                  "138 0000 567 139 0000 0073",
                  {"1380000567@1", "13900000073@1"}},
+        // Digit groups that end at a line end, comma or semicolon: the way most grouped numbers
+        // come, read by a path of their own.
+        TCutCase{"GroupedNumbersEndingTheirLines",
+                 "138-0000-5678\n138 0000 5678\r\n138 - 0000  5678-;139 0000 0073,\n",
+                 {"13800005678@1", "13800005678@2", "13800005678@3", "13900000073@3"}},
+        TCutCase{
+            "GroupsOnALinePartWhereTheyPassEleven",
+            "138 0000 567 139 0000 0073\n1380000 56789\n12345678901234 5 6\n",
+            {"1380000567@1", "13900000073@1", "1380000@2", "56789@2", "12345678901234@3", "56@3"}},
+        TCutCase{"GroupsWithALetterOrAWideDigitOnALine",
+                 "138 0000 567a\n138-0000 567８\n",
+                 {"1380000@1", "567a@1", "1380000567８@2"}},
+        TCutCase{"GroupsOnALineLongerThanIsKept",
+                 "1234567890 1234567890 1234567890 1234567890 1234567890 1234567890 1234567890\n",
+                 {"1234567890@1", "1234567890@1", "1234567890@1", "1234567890@1", "1234567890@1",
+                  "1234567890@1", "1234567890@1"}},
         TCutCase{"NoJoinAcrossCommas", "138 0000,5678", {"1380000@1", "5678@1"}},
         TCutCase{"NoJoinAcrossLines", "138 0000\n5678", {"1380000@1", "5678@2"}},
         TCutCase{"LettersDoNotJoin", "138 abc 5678", {"138@1", "abc@1", "5678@1"}},

@@ -1,12 +1,13 @@
-// Block passes: a pool of threads, each with a reading cache of its own, over blocks that the
-// calling thread reads, cuts and hands on in order. At most a few blocks per thread are in flight,
-// so memory stays bounded whatever the input's size.
+// Block passes: a pool of threads, sharing one reading of each last-four value, over blocks that
+// the calling thread reads, cuts and hands on in order. At most a few blocks per thread are in
+// flight, so memory stays bounded whatever the input's size.
 #include "tools/rank/BlockPasses.h"
 
 #include "platform/text/AnsiString.h"
 #include "tools/rank/Utf8Text.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -28,6 +29,49 @@ TReadCandidate ReadOtherCandidate(const TCandidate &candidate, TReadingCache &ca
 }
 
 namespace {
+
+/// The readings by last four digits, one for all the passes: a reading is a function of the value
+/// alone, so a pass takes the group another pass has read, and the texts are held once whatever
+/// the number of threads. Only the first reading of a value waits for a lock.
+class TSharedReadings {
+public:
+    TSharedReadings() {
+        for (auto &group : FGroups)
+            group.store(Unread, std::memory_order_relaxed);
+    }
+
+    /// The group of typed, which own reads by its last four digits as id.
+    TRankGroup Group(std::uint16_t id, std::string_view typed) {
+        std::uint8_t group = FGroups[id].load(std::memory_order_acquire);
+        if (group == Unread) {
+            std::lock_guard lock(FMutex);
+            group = static_cast<std::uint8_t>(FStore.Group(FStore.Read(typed)));
+            FGroups[id].store(group, std::memory_order_release);
+        }
+        return static_cast<TRankGroup>(group);
+    }
+
+    /// Once no pass runs: the readings, with their texts.
+    const TReadingCache &Store() const noexcept { return FStore; }
+
+private:
+    static constexpr std::uint8_t Unread = 0xFF;
+    std::array<std::atomic<std::uint8_t>, 10000> FGroups;
+    std::mutex FMutex;
+    TReadingCache FStore;
+};
+
+/// Reads a candidate in a pass: by the shared readings when its last four digits read it, else by
+/// the pass's own cache (which then only ever holds the few outcomes of other texts).
+TReadCandidate ReadInPass(const TCandidate &candidate, TReadingCache &own, TSharedReadings &shared,
+                          std::string &scratch) {
+    std::uint64_t key;
+    if (!candidate.Cut && candidate.Ascii && own.ByLastFour(candidate.Text, key)) {
+        const auto id = static_cast<std::uint16_t>(key % 10000);
+        return {candidate.Text, key, id, shared.Group(id, candidate.Text)};
+    }
+    return ReadCandidate(candidate, own, scratch);
+}
 
 /// What a pass found in one block, kept until it is handed on.
 struct TBlock {
@@ -53,11 +97,11 @@ struct TBlock {
 /// One pass over a block: keeps what the rows may need, in the order the reader gives it.
 class TBlockPass final : public ICandidateSink {
 public:
-    TBlockPass(TBlock &block, TReadingCache &cache, TRankGroup takes)
-        : FBlock(block), FCache(cache), FTakes(takes) {}
+    TBlockPass(TBlock &block, TReadingCache &cache, TSharedReadings &shared, TRankGroup takes)
+        : FBlock(block), FCache(cache), FShared(shared), FTakes(takes) {}
 
     void Candidate(const TCandidate &candidate) override {
-        const TReadCandidate read = ReadCandidate(candidate, FCache, FScratch);
+        const TReadCandidate read = ReadInPass(candidate, FCache, FShared, FScratch);
         if (read.Group > FTakes) return;
         Keep(read.Text, candidate.Line, TBlock::Candidate, read.Key, read.Id, read.Group);
     }
@@ -76,6 +120,7 @@ private:
 
     TBlock &FBlock;
     TReadingCache &FCache;
+    TSharedReadings &FShared;
     TRankGroup FTakes;
     std::string FScratch;
 };
@@ -118,7 +163,8 @@ struct TBlockPasses::TState {
     std::atomic<TRankGroup> Takes{TRankGroup::InputMessage};
     bool Stop = false;
     unsigned MostThreads = 1;
-    std::vector<std::unique_ptr<TReadingCache>> Caches;
+    TSharedReadings Shared;
+    std::vector<std::unique_ptr<TReadingCache>> Caches; // one a thread, for texts read otherwise
     std::vector<std::thread> Threads;
 
     void StartThread() {
@@ -138,7 +184,7 @@ struct TBlockPasses::TState {
                 Queue.pop_front();
             }
             try {
-                TBlockPass pass(*block, cache, Takes.load(std::memory_order_relaxed));
+                TBlockPass pass(*block, cache, Shared, Takes.load(std::memory_order_relaxed));
                 TCandidateReader reader(pass);
                 reader.Feed(std::string_view(block->Bytes.data(), block->Size));
                 reader.Finish();
@@ -173,6 +219,7 @@ TBlockPasses::~TBlockPasses() {
 }
 
 void TBlockPasses::AbsorbInto(TReadingCache &cache) const {
+    cache.Absorb(F->Shared.Store());
     for (const auto &own : F->Caches)
         cache.Absorb(*own);
 }
@@ -255,8 +302,8 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
                 size = cut;
             }
             if (size == 0) break;
-            // A thread for every two blocks of input, up to the most: each reads every outcome
-            // once for its cache, which a short input would not repay.
+            // A thread for every two blocks of input, up to the most: a short input would not
+            // repay starting many.
             if (F->Threads.size() < F->MostThreads &&
                 given >= 2 * F->BlockBytes * F->Threads.size())
                 F->StartThread();

@@ -53,7 +53,7 @@ public:
 /// is read by the calling thread alone from there on.
 class TBlockPasses {
 public:
-    static constexpr std::size_t DefaultBlockBytes = std::size_t{1} << 19;
+    static constexpr std::size_t DefaultBlockBytes = std::size_t{1} << 17;
 
     /// threads: how many passes run at once (at least 1); blockBytes: the most a block holds.
     explicit TBlockPasses(unsigned threads, std::size_t blockBytes = DefaultBlockBytes);

@@ -25,8 +25,15 @@ constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
     return classes;
 }();
 
+#if defined(__GNUC__)
+#define HAOMA_INLINE inline __attribute__((always_inline))
+#else
+#define HAOMA_INLINE inline
+#endif
+
 /// Where the run of ASCII digits that starts at p ends (at most at end), eight bytes at a time.
-const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
+/// Inline: it runs for nearly every candidate.
+HAOMA_INLINE const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
                             Sixes = 0x0606060606060606u;
@@ -121,6 +128,12 @@ void TCandidateReader::Feed(std::string_view bytes) {
                 p = q + 1;
                 continue;
             }
+            if (digits == size && q < end && AsciiClasses[*q] >= Hyphen &&
+                AsciiClasses[*q] <= Space)
+                if (const unsigned char *next = DigitGroups(p, end); next != nullptr) {
+                    p = next;
+                    continue;
+                }
             AddAscii(p, size, digits);
             p = q;
             continue;
@@ -156,6 +169,71 @@ void TCandidateReader::Feed(std::string_view bytes) {
             break;
         }
     }
+}
+
+const unsigned char *TCandidateReader::DigitGroups(const unsigned char *p,
+                                                   const unsigned char *end) {
+    // Groups of ASCII digits parted by hyphens and white space, up to a line end, comma or
+    // semicolon ("138-1234-5678", "138 1234 5678"): what the general path would give is worked
+    // out here on the line alone, and nothing is handed on unless the whole stretch is of that
+    // form, so that anything else is read from p again by the general path.
+    constexpr std::size_t Most = KeptBytes;
+    char digits[Most + 16]; // room to copy a short group 16 bytes at once
+    // Where each token ends in digits: a token is what lies between white space.
+    std::uint8_t ends[Most];
+    std::size_t size = 0, tokens = 0;
+    bool boundary = false; // white space since the last digit
+    for (;;) {
+        if (p == end) return nullptr;
+        const unsigned char b = *p;
+        if (b >= 0x80) return nullptr;
+        switch (AsciiClasses[b]) {
+        case Digit: {
+            const unsigned char *q = DigitsEnd(p, end);
+            const auto run = static_cast<std::size_t>(q - p);
+            if (run > Most - size) return nullptr;
+            if (boundary && size != 0) ends[tokens++] = static_cast<std::uint8_t>(size);
+            boundary = false;
+            // A fixed-size copy is a pair of moves, not a call; the bytes past the group are
+            // overwritten or never read.
+            if (run <= 16 && end - p >= 16)
+                std::memcpy(digits + size, p, 16);
+            else
+                std::memcpy(digits + size, p, run);
+            size += run;
+            p = q;
+            continue;
+        }
+        case Hyphen:
+            ++p;
+            continue;
+        case Space:
+            boundary = true;
+            ++p;
+            continue;
+        case Other:
+            return nullptr;
+        case Separator:
+        case LineEnd:
+            break;
+        }
+        break;
+    }
+    ends[tokens++] = static_cast<std::uint8_t>(size);
+    // Tokens of digits only join while the joined number has at most JoinedDigits digits.
+    std::size_t start = 0, joined = 0;
+    for (std::size_t k = 0; k < tokens; ++k) {
+        if (ends[k] - start > JoinedDigits && joined != start) {
+            FSink.Candidate(
+                TCandidate{std::string_view(digits + start, joined - start), FLine, true, false});
+            start = joined;
+        }
+        joined = ends[k];
+    }
+    FSink.Candidate(
+        TCandidate{std::string_view(digits + start, joined - start), FLine, true, false});
+    FLine += AsciiClasses[*p] == LineEnd;
+    return p + 1;
 }
 
 void TCandidateReader::Finish() {

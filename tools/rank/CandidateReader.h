@@ -69,6 +69,9 @@ private:
         }
     };
 
+    /// The fast path for a stretch of digit groups from p, with no token or join held: where
+    /// reading goes on, or nullptr (and nothing done) when the stretch is of another form.
+    const unsigned char *DigitGroups(const unsigned char *p, const unsigned char *end);
     void Start();
     void AddAscii(const unsigned char *bytes, std::size_t size, unsigned digits);
     void Add(const char *bytes, std::size_t size, bool digit);

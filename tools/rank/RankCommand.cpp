@@ -151,13 +151,16 @@ public:
     }
 
     void Candidate(const TReadCandidate &read, std::uint64_t line) override {
+        // The ranking would drop it uncounted, now and at any later time: no call for it.
+        if (read.Group > FTakes) return;
         if (read.Key != TReadingCache::NoKey)
             FRanking.AddNumber(read.Text, read.Key, read.Group, line, FFile);
         else
             FRanking.Add(read.Text, read.Id, read.Group, line, FFile);
+        FTakes = FRanking.Takes();
     }
 
-    TRankGroup Takes() const override { return FRanking.Takes(); }
+    TRankGroup Takes() const override { return FTakes; }
 
     void NotUtf8(const TNotUtf8 &piece) override {
         FAnyNotUtf8 = true;
@@ -174,6 +177,7 @@ private:
     TReadingCache &FCache;
     std::FILE *FErr;
     std::string FScratch;
+    TRankGroup FTakes = TRankGroup::InputMessage; // the ranking's Takes after the last Add
     std::size_t FFile = 0;
     std::string FName;
     std::uint64_t FNotUtf8 = 0;

@@ -16,7 +16,7 @@ struct TRankOptions {
     std::vector<std::string> Files;   ///< "-" is standard input; none means standard input
     bool Bom = false;                 ///< CSV opens with a UTF-8 byte-order mark
     unsigned Threads = 0;             ///< passes over blocks at once; 0 is one for each core
-    std::size_t BlockBytes = std::size_t{1} << 19; ///< the most a block holds (tests make it small)
+    std::size_t BlockBytes = std::size_t{1} << 17; ///< the most a block holds (tests make it small)
     std::uint64_t SpanRows =
         TWriteThreads().SpanRows; ///< rows put into text at a time by one thread
     bool Help = false;

@@ -94,7 +94,7 @@ public:
     /// Reads the typed text (code page 936 bytes, as the window hands them over). When it is read
     /// by its last four digits, key gets the value from ElevenDigitKey, else NoKey.
     std::uint16_t Read(std::string_view typed, std::uint64_t &key) {
-        if (ElevenDigitKey(typed, key) && key != FFavouredKeys[0] && key != FFavouredKeys[1]) {
+        if (ByLastFour(typed, key)) {
             const auto id = static_cast<std::uint16_t>(key % 10000);
             if (FGroups[id] == Unread) Remember(id, typed, id);
             return id;
@@ -105,6 +105,12 @@ public:
     std::uint16_t Read(std::string_view typed) {
         std::uint64_t key;
         return Read(typed, key);
+    }
+
+    /// Whether Read reads the typed text by its last four digits (its id is then key % 10000);
+    /// key gets the value from ElevenDigitKey.
+    bool ByLastFour(std::string_view typed, std::uint64_t &key) const noexcept {
+        return ElevenDigitKey(typed, key) && key != FFavouredKeys[0] && key != FFavouredKeys[1];
     }
 
     /// Takes in the outcomes that another cache has read and this one has not, so that this one
