@@ -56,6 +56,7 @@ struct TRig {
     TQuestionAnswer Answer;
     std::int64_t Time = 1000;
     bool PageEnabledWhileAsked = true;
+    std::function<void()> WhileAsked;
 
     TRig() {
         Policy = std::make_unique<TBrowserPolicy>([this](TBrowserPolicy &) {
@@ -70,6 +71,7 @@ struct TRig {
             Host.Calls << "Ask";
             PageEnabledWhileAsked = Engine->Window->isEnabled();
             Asked.push_back(options);
+            if (WhileAsked) WhileAsked();
             return Answer;
         };
         Policy->Clock = [this] { return Time; };
@@ -329,6 +331,22 @@ TEST(PageDialog, QuickSuccessionOffersTheStopAndTheStopHolds) {
     EXPECT_FALSE(rig.Policy->PageDialog(TPageDialogKind::Alert, origin, "three"));
     EXPECT_TRUE(rig.Host.Calls.isEmpty());
     EXPECT_EQ(rig.Asked.size(), 2u);
+}
+
+TEST(PageDialog, OneAtATime) {
+    TRig rig;
+    rig.Live();
+    rig.Answer.Result = mrOk;
+    bool inner = true;
+    // A page's second dialog while the first waits is answered as cancelled, unseen.
+    rig.WhileAsked = [&] {
+        rig.WhileAsked = nullptr;
+        inner = rig.Policy->PageDialog(TPageDialogKind::Confirm, QUrl("http://b.test/"), "two");
+    };
+    EXPECT_TRUE(rig.Policy->PageDialog(TPageDialogKind::Prompt, QUrl("http://a.test/"), "one"));
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(rig.Asked.size(), 1u);
+    EXPECT_EQ(rig.Host.Count("ShowMessage"), 0);
 }
 
 TEST(PageDialog, NoneWhileTheWindowIsHidden) {
