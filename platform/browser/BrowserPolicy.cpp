@@ -248,12 +248,13 @@ void TBrowserPolicy::SelectionChanged() {
     if (auto host = UIHandler()) host->UpdateUI();
 }
 
-HRESULT TBrowserPolicy::TranslateAccelerator(MSG *msg, QPoint cursor) {
+HRESULT TBrowserPolicy::TranslateAccelerator(MSG *msg) {
     if (!msg) return E_INVALIDARG;
     if (auto host = UIHandler(); host && host->TranslateAccelerator(msg, nullptr, 0) == S_OK)
         return S_OK;
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
         // F1 asks for help: the host's, since the engine has none of its own.
+        const QPoint cursor = QCursor::pos();
         if (auto host = ShowUIHandler();
             host && host->ShowHelp(msg->hwnd, nullptr, HH_DISPLAY_TOPIC, 0,
                                    POINT{cursor.x(), cursor.y()}, nullptr) == S_OK)
@@ -403,9 +404,7 @@ public:
     HRESULT Navigate(BSTR url, VARIANT *, VARIANT *, VARIANT *, VARIANT *) override {
         return FPolicy.Navigate(QString::fromUtf16(url ? url : u"", SysStringLen(url)));
     }
-    HRESULT TranslateAccelerator(MSG *msg) override {
-        return FPolicy.TranslateAccelerator(msg, QCursor::pos());
-    }
+    HRESULT TranslateAccelerator(MSG *msg) override { return FPolicy.TranslateAccelerator(msg); }
 
     // IOleControl
     HRESULT GetControlInfo(CONTROLINFO *) override { return E_NOTIMPL; }

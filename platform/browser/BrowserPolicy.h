@@ -117,7 +117,7 @@ public:
     void FrameActivated(bool active);
     void SelectionChanged();
     /// A key bound for the page: S_OK when the host (or its help) took it.
-    HRESULT TranslateAccelerator(MSG *msg, QPoint cursor);
+    HRESULT TranslateAccelerator(MSG *msg);
 
     // The ready state.
     void LoadStarted() { FReadyState = READYSTATE_LOADING; }
