@@ -1,17 +1,12 @@
-// The browser object on Qt WebEngine: a view in a frame, calling its host at the engine's moments.
+// The browser object's engine: Qt WebEngine, a view in a frame, its moments handed to the policy.
 #include "platform/browser/BrowserObject.h"
+#include "platform/browser/BrowserPolicy.h"
 #include "platform/browser/EngineSetup.h"
 #include "platform/browser/PagePolicy.h"
-#include "platform/classlib/Dialogs.h"
-#include "platform/classlib/Messages.h"
-#include "platform/classlib/Shell.h"
-#include "platform/com/ComObject.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QCursor>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFrame>
@@ -47,32 +42,11 @@ const QString kInteractiveMarker = QStringLiteral("\x01haoma-browser:interactive
 const QString kReadinessScript = QStringLiteral("haoma-browser-readiness");
 const QString kHostStyleScript = QStringLiteral("haoma-browser-host-style");
 
-bool IsLocal(const QUrl &url) {
-    return url.isLocalFile() || url.scheme() == u"qrc";
-}
-
 // Texts as a JavaScript array literal, escaped by the JSON writer.
 QString JsonStrings(const QStringList &texts) {
     return QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
-
-QString FromOle(LPCOLESTR text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
-
-// Milliseconds on a steady clock, for the page rules.
-std::int64_t Now() {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
-}
-
-const QString kPageDialogCaption = QStringLiteral("来自网页的消息");
-const QString kStopDialogsText = QStringLiteral("禁止此页再显示对话框");
 
 // Every page of ours shares one profile that keeps nothing on disk.
 QWebEngineProfile *Profile() {
@@ -98,7 +72,7 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                   int lineNumber, const QString &sourceID) override;
-    // No engine window opens by itself; new-window requests are steered by the browser object.
+    // No engine window opens by itself; new-window requests are steered by the policy.
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
 
 private:
@@ -116,230 +90,90 @@ private:
     TEngineBrowser &FOwner;
 };
 
-class TEngineBrowser final : public QObject, public TComObject<IBrowserObject, IOleControl> {
+// The backend on Qt WebEngine: the engine's events become calls on the policy, and its answers
+// engine calls.
+class TEngineBrowser final : public QObject, public IBrowserBackend {
 public:
-    TEngineBrowser() = default;
+    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {}
     ~TEngineBrowser() override {
-        // Nothing reaches the host while the view goes.
+        // Nothing reaches the policy while the view goes.
         if (qApp) disconnect(qApp, nullptr, this, nullptr);
         if (FView) FView->removeEventFilter(this);
         if (FPage) FPage->disconnect(this);
-        FSite.Reset();
         delete FFrame.data();
     }
 
-    // IDispatch: the automation properties.
-    HRESULT GetTypeInfoCount(UINT *count) override {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
+    // IBrowserBackend
+    void CreateFrame(QWidget *container) override;
+    void Start() override;
+    QWidget *Frame() const override { return FFrame; }
+    void ApplyHostInfo(DWORD flags, const QString &style) override;
+    void Load(const QUrl &url) override {
+        if (FPage)
+            FPage->load(url);
+        else
+            FPendingUrl = url;
     }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override;
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *result,
-                   EXCEPINFO *, UINT *) override;
-
-    // IBrowserObject
-    HRESULT SetClientSite(IOleClientSite *site) override {
-        FSite = ComPtr<IOleClientSite>(site);
-        return S_OK;
+    void LoadSoon(const QUrl &url) override {
+        QTimer::singleShot(0, this, [this, url] {
+            if (FPage) FPage->load(url);
+        });
     }
-    HRESULT InitNew() override;
-    HRESULT Load(const std::vector<std::uint8_t> &state) override;
-    HRESULT SetContainerWindow(QWidget *container) override {
-        FContainer = container;
-        return S_OK;
-    }
-    QWidget *Window() override { return FFrame; }
-    HRESULT Navigate(BSTR url, VARIANT *, VARIANT *, VARIANT *, VARIANT *) override;
-    HRESULT TranslateAccelerator(MSG *msg) override;
-
-    // IOleControl
-    HRESULT GetControlInfo(CONTROLINFO *) override { return E_NOTIMPL; }
-    HRESULT OnMnemonic(MSG *) override { return E_NOTIMPL; }
-    HRESULT OnAmbientPropertyChange(DISPID id) override {
-        if (FAlive && (id == DISPID_AMBIENT_DLCONTROL || id == DISPID_UNKNOWN)) AskHostInfo();
-        return S_OK;
-    }
-    HRESULT FreezeEvents(BOOL) override { return S_OK; }
+    bool HasPage() const override { return FPage; }
+    QUrl PageUrl() const override { return FPage ? FPage->url() : QUrl(); }
+    std::optional<QString> RunScript(const QString &body) override;
 
     // The engine's moments, from the page and the view.
+    TBrowserPolicy &Policy() { return FPolicy; }
     void ContextMenu(QContextMenuEvent *event);
-    enum class TDialogKind { Alert, Confirm, Prompt };
-    /// A page's dialog: the host's, or ours; true when the user accepted it.
-    bool PageDialog(TDialogKind kind, const QUrl &origin, const QString &text,
-                    const QString &value = {}, QString *result = nullptr);
-    template <typename F> auto Modal(F &&dialog) {
-        EnableModeless(false);
-        struct Restore {
-            TEngineBrowser *Owner;
-            ~Restore() { Owner->EnableModeless(true); }
-        } restore{this};
-        return dialog();
-    }
     bool AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
-    void ConsoleMessage(const QString &message);
-
-    /// Runs a script in the page and waits for its answer; an error text when it failed.
-    std::optional<QString> RunScript(const QString &body);
+    void ConsoleMessage(const QString &message) {
+        if (message == kInteractiveMarker) FPolicy.DocumentReady();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    ComPtr<IDocHostUIHandler> UIHandler() const {
-        return FSite ? FSite.Query<IDocHostUIHandler>() : ComPtr<IDocHostUIHandler>();
-    }
-    ComPtr<IDocHostShowUI> ShowUIHandler() const {
-        return FSite ? FSite.Query<IDocHostShowUI>() : ComPtr<IDocHostShowUI>();
-    }
-    HWND WindowHandle() const {
-        return FFrame ? static_cast<HWND>(FFrame->window()->internalWinId()) : 0;
-    }
-    void AskHostInfo();
-    void ApplyHostInfo();
     void CreateView();
     void ApplyHostStyle(const QString &css);
-    void EnableModeless(bool enable) {
-        if (auto host = UIHandler()) host->EnableModeless(enable ? TRUE : FALSE);
-    }
     void FocusChanged(QWidget *now);
-    bool MayOpen(const QUrl &target) const {
-        return !IsLocal(target) || (FPage && IsLocal(FPage->url()));
-    }
-    void OpenOutside(const QUrl &url) {
-        // The shell opens http and https addresses only, and never with a name and password.
-        if (const std::optional<QUrl> address = ShellAddress(url))
-            ShellExecuteA(0, "open", address->toString(QUrl::FullyEncoded).toLatin1().constData(),
-                          nullptr, nullptr, SW_SHOWNORMAL);
-    }
-    void NewWindowRequested(QWebEngineNewWindowRequest &request);
     void WatchFocusProxy();
     void LoadingChanged(const QWebEngineLoadingInfo &info);
     QColor PanelColour() const;
     void ShowQuietPage();
-    void LoadInternally(const QUrl &url) {
-        QTimer::singleShot(0, this, [this, url] {
-            if (FPage) FPage->load(url);
-        });
-    }
 
-    ComPtr<IOleClientSite> FSite;
-    bool FAlive = false;
+    TBrowserPolicy &FPolicy;
     QPointer<QWidget> FContainer;
     QPointer<QFrame> FFrame;
     QPointer<TEngineView> FView;
     const QObject *FViewObject = nullptr;
     QPointer<TEnginePage> FPage;
-    bool FUIActive = false;
     DWORD FHostFlags = 0;
-    QString FHostCss;
+    QString FHostStyle;
     QUrl FPendingUrl; // asked for before the view existed
-    LONG FReadyState = READYSTATE_UNINITIALIZED;
-    bool FHasDocument = false;
-    bool FSkipNextTranslate = false;
     QPointer<QWidget> FFocusProxy;
-    TNewWindowGate FNewWindows;
-    TPageDialogPolicy FDialogs;
-    bool FInDialog = false;
     bool FQuiet = false;
     bool FQuietLoading = false;
     QColor FQuietColour;
 };
 
-// The document of the current page, for calls by name (Close, Clear, Write).
-class TEngineDocument final : public TComObject<IDispatch> {
-public:
-    explicit TEngineDocument(TEngineBrowser *browser) : FBrowser(browser) {}
-
-    HRESULT GetTypeInfoCount(UINT *count) override {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override {
-        if (!names || !ids || count != 1) return E_INVALIDARG;
-        const QString name = FromOle(names[0]);
-        for (const auto &[id, member] : kMembers) {
-            if (name.compare(QLatin1String(member), Qt::CaseInsensitive) == 0) {
-                ids[0] = id;
-                return S_OK;
-            }
-        }
-        ids[0] = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
-    }
-
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *params, VARIANT *,
-                   EXCEPINFO *excep, UINT *) override {
-        if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
-        QString script;
-        switch (id) {
-        case kClose:
-            script = QStringLiteral("document.close();");
-            break;
-        case kClear:
-            // Leaves an empty document: what the text written next replaces.
-            script = QStringLiteral("document.open(); document.close();");
-            break;
-        case kWrite: {
-            QStringList texts;
-            for (UINT i = params ? params->cArgs : 0; i-- > 0;) {
-                const VARIANT &arg = params->rgvarg[i];
-                BSTR text = nullptr;
-                if (arg.vt == VT_BSTR)
-                    text = arg.bstrVal;
-                else if (arg.vt == (VT_BSTR | VT_BYREF))
-                    text = *arg.pbstrVal;
-                else
-                    return DISP_E_TYPEMISMATCH;
-                texts.append(QString::fromUtf16(text ? text : u"", SysStringLen(text)));
-            }
-            script = QStringLiteral("document.write.apply(document, %1);").arg(JsonStrings(texts));
-            break;
-        }
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-        }
-        if (const auto error = FBrowser->RunScript(script)) {
-            if (excep) {
-                *excep = {};
-                excep->bstrDescription = SysAllocString(error->toStdU16String());
-                excep->scode = E_FAIL;
-            }
-            return DISP_E_EXCEPTION;
-        }
-        return S_OK;
-    }
-
-private:
-    static constexpr DISPID kClose = 1, kClear = 2, kWrite = 3;
-    static constexpr std::pair<DISPID, const char *> kMembers[] = {
-        {kClose, "close"}, {kClear, "clear"}, {kWrite, "write"}};
-
-    TEngineBrowser *FBrowser;
-    // Holds the browser for as long as the document is held.
-    ComPtr<IBrowserObject> FKeep{FBrowser};
-};
-
 void TEnginePage::javaScriptAlert(const QUrl &origin, const QString &text) {
-    FOwner.PageDialog(TEngineBrowser::TDialogKind::Alert, origin, text);
+    FOwner.Policy().PageDialog(TPageDialogKind::Alert, origin, text);
 }
 
 bool TEnginePage::javaScriptConfirm(const QUrl &origin, const QString &text) {
-    return FOwner.PageDialog(TEngineBrowser::TDialogKind::Confirm, origin, text);
+    return FOwner.Policy().PageDialog(TPageDialogKind::Confirm, origin, text);
 }
 
 bool TEnginePage::javaScriptPrompt(const QUrl &origin, const QString &text, const QString &value,
                                    QString *result) {
-    return FOwner.PageDialog(TEngineBrowser::TDialogKind::Prompt, origin, text, value, result);
+    return FOwner.Policy().PageDialog(TPageDialogKind::Prompt, origin, text, value, result);
 }
 
 QStringList TEnginePage::chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
                                      const QStringList &acceptedMimeTypes) {
-    return FOwner.Modal(
+    return FOwner.Policy().Modal(
         [&] { return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes); });
 }
 
@@ -356,64 +190,18 @@ void TEngineView::contextMenuEvent(QContextMenuEvent *event) {
     FOwner.ContextMenu(event);
 }
 
-HRESULT TEngineBrowser::GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) {
-    static constexpr std::pair<DISPID, const char *> members[] = {
-        {DISPID_APPLICATION, "Application"},
-        {DISPID_DOCUMENT, "Document"},
-        {DISPID_READYSTATE, "ReadyState"}};
-    if (!names || !ids || count != 1) return E_INVALIDARG;
-    const QString name = FromOle(names[0]);
-    for (const auto &[id, member] : members) {
-        if (name.compare(QLatin1String(member), Qt::CaseInsensitive) == 0) {
-            ids[0] = id;
-            return S_OK;
-        }
-    }
-    ids[0] = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
-}
-
-HRESULT TEngineBrowser::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS *, VARIANT *result,
-                               EXCEPINFO *, UINT *) {
-    if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD))) return DISP_E_MEMBERNOTFOUND;
-    VARIANT value;
-    VariantInit(&value);
-    switch (id) {
-    case DISPID_APPLICATION:
-        value.vt = VT_DISPATCH;
-        value.pdispVal = this;
-        AddRef();
-        break;
-    case DISPID_DOCUMENT:
-        value.vt = VT_DISPATCH;
-        value.pdispVal = FHasDocument && FPage ? new TEngineDocument(this) : nullptr;
-        break;
-    case DISPID_READYSTATE:
-        value.vt = VT_I4;
-        value.lVal = FReadyState;
-        break;
-    default:
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    if (result)
-        *result = value;
-    else
-        VariantClear(&value);
-    return S_OK;
-}
-
-HRESULT TEngineBrowser::InitNew() {
-    if (FAlive) return E_UNEXPECTED;
-    FAlive = true;
-
+void TEngineBrowser::CreateFrame(QWidget *container) {
     // Made inside the container from the start: the engine's view must not begin as a window of
     // its own and be moved into another later.
+    FContainer = container;
     FFrame = new QFrame(FContainer);
     FFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     FFrame->setLineWidth(2);
     auto *layout = new QVBoxLayout(FFrame);
     layout->setContentsMargins(0, 0, 0, 0);
-    AskHostInfo();
+}
+
+void TEngineBrowser::Start() {
     // The engine starts with its view; the window's first frame comes before both, and a
     // navigation asked for until then waits for the view. A view that draws through OpenGL
     // would make the window re-create itself if it came after the window was on screen.
@@ -421,7 +209,6 @@ HRESULT TEngineBrowser::InitNew() {
         FFrame->installEventFilter(this);
     else
         CreateView();
-    return S_OK;
 }
 
 void TEngineBrowser::CreateView() {
@@ -432,8 +219,8 @@ void TEngineBrowser::CreateView() {
     FViewObject = FView;
     FPage = new TEnginePage(*this, FView);
     FView->setPage(FPage);
-    // Windows open only through NewWindowRequested, after a real gesture; failed loads show the
-    // quiet page instead of the engine's.
+    // Windows open only through the policy, after a real gesture; failed loads show the quiet
+    // page instead of the engine's.
     FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     FPage->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     layout->addWidget(FView);
@@ -448,88 +235,34 @@ void TEngineBrowser::CreateView() {
         QStringLiteral("console.debug(%1[0]);").arg(JsonStrings({kInteractiveMarker})));
     FPage->scripts().insert(readiness);
 
-    connect(FPage, &QWebEnginePage::loadStarted, this,
-            [this] { FReadyState = READYSTATE_LOADING; });
-    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) {
-        FReadyState = READYSTATE_COMPLETE;
-        FHasDocument = true;
-    });
-    connect(FPage, &QWebEnginePage::selectionChanged, this, [this] {
-        if (auto host = UIHandler()) host->UpdateUI();
-    });
-    connect(FPage, &QWebEnginePage::newWindowRequested, this, &TEngineBrowser::NewWindowRequested);
+    connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FPolicy.LoadStarted(); });
+    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { FPolicy.LoadFinished(); });
+    connect(FPage, &QWebEnginePage::selectionChanged, this, [this] { FPolicy.SelectionChanged(); });
+    connect(FPage, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest &request) {
+                FPolicy.NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
+            });
     connect(FPage, &QWebEnginePage::loadingChanged, this, &TEngineBrowser::LoadingChanged);
     FView->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { FocusChanged(now); });
 
-    ApplyHostInfo();
+    ApplyHostInfo(FHostFlags, FHostStyle);
     FView->show();
     if (FPendingUrl.isValid()) FPage->load(std::exchange(FPendingUrl, QUrl()));
 }
 
-HRESULT TEngineBrowser::Load(const std::vector<std::uint8_t> &) {
-    // The stored state holds nothing that this engine could apply.
-    return InitNew();
-}
-
-HRESULT TEngineBrowser::Navigate(BSTR url, VARIANT *, VARIANT *, VARIANT *, VARIANT *) {
-    if (!FAlive) return OLE_E_BLANK;
-    const QString text = QString::fromUtf16(url ? url : u"", SysStringLen(url));
-    QUrl target(text);
-    if (target.scheme().isEmpty()) target = QUrl::fromUserInput(text);
-    if (!target.isValid()) return E_INVALIDARG;
-    FReadyState = READYSTATE_LOADING;
-    if (FPage)
-        FPage->load(target);
-    else
-        FPendingUrl = target;
-    return S_OK;
-}
-
-HRESULT TEngineBrowser::TranslateAccelerator(MSG *msg) {
-    if (!msg) return E_INVALIDARG;
-    if (auto host = UIHandler(); host && host->TranslateAccelerator(msg, nullptr, 0) == S_OK)
-        return S_OK;
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
-        // F1 asks for help: the host's, since this engine has none of its own.
-        const QPoint cursor = QCursor::pos();
-        if (auto host = ShowUIHandler();
-            host && host->ShowHelp(msg->hwnd, nullptr, HH_DISPLAY_TOPIC, 0,
-                                   POINT{cursor.x(), cursor.y()}, nullptr) == S_OK)
-            return S_OK;
-    }
-    return S_FALSE;
-}
-
-void TEngineBrowser::AskHostInfo() {
-    TDOCHOSTUIINFO info{};
-    info.cbSize = sizeof info;
-    HRESULT hr = E_NOTIMPL;
-    if (auto host = UIHandler()) hr = host->GetHostInfo(&info);
-    // The record's strings are the host's task blocks, handed over with the record.
-    const QString css = FromOle(info.pchHostCss);
-    CoTaskMemFree(info.pchHostCss);
-    CoTaskMemFree(info.pchHostNS);
-    FHostFlags = SUCCEEDED(hr) ? info.dwFlags : 0;
-    FHostCss = SUCCEEDED(hr) ? css : QString();
-    ApplyHostInfo();
-}
-
-void TEngineBrowser::ApplyHostInfo() {
+void TEngineBrowser::ApplyHostInfo(DWORD flags, const QString &style) {
+    FHostFlags = flags;
+    FHostStyle = style;
     if (FFrame)
-        FFrame->setFrameShape(FHostFlags & DOCHOSTUIFLAG_NO3DBORDER ? QFrame::NoFrame
-                                                                    : QFrame::Panel);
+        FFrame->setFrameShape(flags & DOCHOSTUIFLAG_NO3DBORDER ? QFrame::NoFrame : QFrame::Panel);
     if (!FPage) return;
 
     QWebEngineSettings *settings = FPage->settings();
-    settings->setAttribute(QWebEngineSettings::ShowScrollBars,
-                           !(FHostFlags & DOCHOSTUIFLAG_SCROLL_NO));
+    settings->setAttribute(QWebEngineSettings::ShowScrollBars, !(flags & DOCHOSTUIFLAG_SCROLL_NO));
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
-                           !(FHostFlags & DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK));
-    QString style = FHostCss;
-    if (FHostFlags & DOCHOSTUIFLAG_DIALOG)
-        style += QStringLiteral("\n* { -webkit-user-select: none; user-select: none; }");
+                           !(flags & DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK));
     ApplyHostStyle(style);
 }
 
@@ -561,10 +294,10 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
-            FNewWindows.Gesture(Now());
+            FPolicy.Gesture();
             break;
         case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) FNewWindows.Gesture(Now());
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) FPolicy.Gesture();
             break;
         default:
             break;
@@ -587,15 +320,10 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
             QTimer::singleShot(0, this, [this] { WatchFocusProxy(); });
             break;
         case QEvent::Resize:
-            if (auto host = UIHandler()) {
-                const QRect r(FView->mapTo(FView->window(), QPoint(0, 0)), FView->size());
-                RECT border{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-                host->ResizeBorder(&border, nullptr, TRUE);
-            }
+            FPolicy.Resized(QRect(FView->mapTo(FView->window(), QPoint(0, 0)), FView->size()));
             break;
         case QEvent::ActivationChange:
-            if (auto host = UIHandler())
-                host->OnFrameWindowActivate(FView->isActiveWindow() ? TRUE : FALSE);
+            FPolicy.FrameActivated(FView->isActiveWindow());
             break;
         default:
             break;
@@ -617,19 +345,7 @@ void TEngineBrowser::FocusChanged(QWidget *now) {
     // replace, so the application's focus changes are followed rather than that widget. Focus
     // leaving the application (another window active) is the frame's deactivation, not the page's.
     if (!now || !FView) return;
-    const bool inside = now == FView || FView->isAncestorOf(now);
-    if (inside == FUIActive) return;
-    FUIActive = inside;
-    auto host = UIHandler();
-    if (!host) return;
-    if (inside) {
-        host->ShowUI(DOCHOSTUITYPE_BROWSE, nullptr, nullptr, nullptr, nullptr);
-        host->OnDocWindowActivate(TRUE);
-        host->UpdateUI();
-    } else {
-        host->OnDocWindowActivate(FALSE);
-        host->HideUI();
-    }
+    FPolicy.FocusChanged(now == FView || FView->isAncestorOf(now));
 }
 
 void TEngineBrowser::ContextMenu(QContextMenuEvent *event) {
@@ -644,10 +360,7 @@ void TEngineBrowser::ContextMenu(QContextMenuEvent *event) {
         else if (!request->selectedText().isEmpty())
             id = CONTEXT_MENU_TEXTSELECT;
     }
-    POINT pt{event->globalPos().x(), event->globalPos().y()};
-    HRESULT hr = E_NOTIMPL;
-    if (auto host = UIHandler()) hr = host->ShowContextMenu(id, &pt, nullptr, nullptr);
-    if (hr == S_OK) {
+    if (FPolicy.ContextMenu(id, event->globalPos())) {
         event->accept();
         return;
     }
@@ -656,94 +369,17 @@ void TEngineBrowser::ContextMenu(QContextMenuEvent *event) {
     menu->popup(event->globalPos());
 }
 
-bool TEngineBrowser::PageDialog(TDialogKind kind, const QUrl &origin, const QString &text,
-                                const QString &value, QString *result) {
-    // One at a time, none from a page whose window has gone (the program is closing), and none
-    // once the user stopped this page's dialogs: each is then answered as cancelled.
-    if (FInDialog || !FFrame || !FFrame->window()->isVisible()) return false;
-    const TPageDialogPolicy::TDecision decision = FDialogs.Decide(origin, Now());
-    if (decision == TPageDialogPolicy::TDecision::Answer) return false;
-    const QString shown = DialogText(text);
-
-    if (kind != TDialogKind::Prompt) {
-        std::u16string message = shown.toStdU16String();
-        std::u16string caption = kPageDialogCaption.toStdU16String();
-        const bool confirm = kind == TDialogKind::Confirm;
-        LONG answer = confirm ? IDCANCEL : IDOK;
-        if (auto host = ShowUIHandler();
-            host &&
-            host->ShowMessage(WindowHandle(), message.data(), caption.data(),
-                              confirm ? MB_OKCANCEL | MB_ICONQUESTION : MB_OK | MB_ICONEXCLAMATION,
-                              nullptr, 0, &answer) == S_OK) {
-            FDialogs.Closed(origin, Now(), false);
-            return !confirm || answer == IDOK;
-        }
-    }
-
-    TQuestionOptions options;
-    options.Cancel = kind != TDialogKind::Alert;
-    options.Input = kind == TDialogKind::Prompt;
-    options.InputText = DialogText(value);
-    if (decision == TPageDialogPolicy::TDecision::ShowWithStop)
-        options.CheckText = kStopDialogsText;
-    const TMsgDlgType type = kind == TDialogKind::Alert ? mtWarning : mtConfirmation;
-
-    // The page takes no input while its dialog waits; the rest of the program does.
-    FInDialog = true;
-    const QPointer<QFrame> frame = FFrame;
-    frame->setEnabled(false);
-    const TQuestionAnswer answer =
-        Modal([&] { return AskInMessageWindow(kPageDialogCaption, shown, type, options); });
-    if (frame) frame->setEnabled(true);
-    FInDialog = false;
-    FDialogs.Closed(origin, Now(), answer.Checked);
-    if (answer.Result != mrOk) return false;
-    if (result) *result = answer.InputText;
-    return true;
-}
-
 bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
                                       bool isMainFrame) {
-    // Only this object loads pages (the host's Navigate and the steps below), and those come as
+    // Only this object loads pages (the host's Navigate and the policy's steps), and those come as
     // typed navigations; anything else is the page's own doing.
-    const bool ours = type == QWebEnginePage::NavigationTypeTyped;
-    if (!ours && !MayOpen(url)) return false;
-    if (!isMainFrame) return true;
-    if (ours && std::exchange(FSkipNextTranslate, false)) return true;
+    const TNavigationKind kind = type == QWebEnginePage::NavigationTypeTyped ? TNavigationKind::Ours
+                                 : type == QWebEnginePage::NavigationTypeLinkClicked
+                                     ? TNavigationKind::LinkClicked
+                                     : TNavigationKind::Other;
     // The quiet page is this object's own, not a page's address for the host to translate.
-    if (FQuietLoading && url.scheme() == u"data") return true;
-    if ((FHostFlags & DOCHOSTUIFLAG_OPENNEWWIN) &&
-        type == QWebEnginePage::NavigationTypeLinkClicked) {
-        // A page's scripted clicks come as link clicks too: only the user's reach the shell.
-        if (FNewWindows.Admit(true, Now())) OpenOutside(url);
-        return false;
-    }
-
-    auto host = UIHandler();
-    if (!host) return true;
-    std::u16string in = url.toString(QUrl::FullyEncoded).toStdU16String();
-    LPOLESTR out = nullptr;
-    const HRESULT hr = host->TranslateUrl(0, in.data(), &out);
-    const QString translated = FromOle(out);
-    CoTaskMemFree(out);
-    if (hr != S_OK || translated.isEmpty()) return true;
-    const QUrl target(translated);
-    if (target == url) return true;
-    if (!target.isValid() || !MayOpen(target)) return false;
-    FSkipNextTranslate = true;
-    LoadInternally(target);
-    return false;
-}
-
-void TEngineBrowser::NewWindowRequested(QWebEngineNewWindowRequest &request) {
-    // A script alone opens nothing, and one gesture opens one window at most.
-    if (!FNewWindows.Admit(request.isUserInitiated(), Now())) return;
-    const QUrl url = request.requestedUrl();
-    if (FHostFlags & DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION) {
-        if (MayOpen(url)) LoadInternally(url);
-        return;
-    }
-    OpenOutside(url);
+    return FPolicy.AcceptNavigation(url, kind, isMainFrame,
+                                    FQuietLoading && url.scheme() == u"data");
 }
 
 void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {
@@ -787,12 +423,6 @@ void TEngineBrowser::ShowQuietPage() {
         FContainer->parentWidget()->installEventFilter(this);
 }
 
-void TEngineBrowser::ConsoleMessage(const QString &message) {
-    if (message != kInteractiveMarker) return;
-    if (FReadyState < READYSTATE_INTERACTIVE) FReadyState = READYSTATE_INTERACTIVE;
-    FHasDocument = true;
-}
-
 std::optional<QString> TEngineBrowser::RunScript(const QString &body) {
     CreateView(); // a call on the document cannot wait for the window's first frame
     if (!FPage) return QStringLiteral("the browser has no page");
@@ -834,7 +464,8 @@ ComPtr<IBrowserObject> CreateBrowserObject() {
     // The browser object is an OLE object: it needs OLE started on this thread.
     if (!OleIsInitialized()) OleCheck(CO_E_NOTINITIALIZED);
     if (TestingFactory()) return TestingFactory()();
-    return ComPtr<IBrowserObject>::Adopt(new TEngineBrowser);
+    return MakeBrowserObject(
+        [](TBrowserPolicy &policy) { return std::make_unique<TEngineBrowser>(policy); });
 }
 
 void SetBrowserObjectFactoryForTesting(TBrowserObjectFactory factory) {

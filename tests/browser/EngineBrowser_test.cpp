@@ -179,6 +179,8 @@ private Q_SLOTS:
         QVERIFY(FServer.IsListening());
         FServer.SetPage("/page", kTargetsPage);
         FServer.SetPage("/other", "<p>other</p>");
+        // A page, not a 404: a failed load would put the quiet page (about:blank) in its place.
+        FServer.SetPage("/elsewhere", "<p>elsewhere</p>");
         FServer.SetPage("/image.svg", kImage, "image/svg+xml");
         FServer.SetPage("/translated", "<p id=t>translated</p>");
         FServer.SetPage("/endless", "<p>the image below never arrives</p><img src=\"/held.png\">");
