@@ -37,12 +37,17 @@ static int IgnoreErrors(Display *display, XErrorEvent *error) {
     return 0;
 }
 
+/* The window's whole content as the server holds it now; NULL if it cannot be read. */
+static XImage *GrabWindow(Display *display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return NULL;
+    return XGetImage(display, window, 0, 0, (unsigned)attributes.width, (unsigned)attributes.height,
+                     AllPlanes, ZPixmap);
+}
+
 /* Writes the window's pixels on screen to path as a binary PPM. */
 static void Shot(Display *display, Window window, const char *path) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return;
-    XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
-                              (unsigned)attributes.height, AllPlanes, ZPixmap);
+    XImage *image = GrabWindow(display, window);
     if (!image) return;
     FILE *file = fopen(path, "wb");
     if (file) {
@@ -61,10 +66,7 @@ static void Shot(Display *display, Window window, const char *path) {
 
 /* Whether the window shows anything but black. */
 static int AnyContent(Display *display, Window window) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return 0;
-    XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
-                              (unsigned)attributes.height, AllPlanes, ZPixmap);
+    XImage *image = GrabWindow(display, window);
     if (!image) return 0;
     int any = 0;
     for (int y = 0; y < image->height && !any; ++y)
@@ -77,10 +79,7 @@ static int AnyContent(Display *display, Window window) {
 /* Whether every wanted colour is on screen in the window now. */
 static int AllColoursShown(Display *display, Window window, const unsigned long *colours,
                            int count) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return 0;
-    XImage *image = XGetImage(display, window, 0, 0, (unsigned)attributes.width,
-                              (unsigned)attributes.height, AllPlanes, ZPixmap);
+    XImage *image = GrabWindow(display, window);
     if (!image) return 0;
     int found = 0;
     unsigned seen = 0;

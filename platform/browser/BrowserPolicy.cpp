@@ -310,18 +310,23 @@ HRESULT TBrowserPolicy::CallDocument(DISPID id, WORD flags, DISPPARAMS *params, 
 
 namespace {
 
-// The document of the current page, for calls by name (Close, Clear, Write).
-class TBrowserDocument final : public TComObject<IDispatch> {
+// A dispatch interface without type information: members are found by name only.
+template <typename TBase> class TNoTypeInfo : public TBase {
 public:
-    TBrowserDocument(IBrowserObject *browser, TBrowserPolicy &policy)
-        : FKeep(browser), FPolicy(policy) {}
-
     HRESULT GetTypeInfoCount(UINT *count) override {
         if (!count) return E_POINTER;
         *count = 0;
         return S_OK;
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+};
+
+// The document of the current page, for calls by name (Close, Clear, Write).
+class TBrowserDocument final : public TNoTypeInfo<TComObject<IDispatch>> {
+public:
+    TBrowserDocument(IBrowserObject *browser, TBrowserPolicy &policy)
+        : FKeep(browser), FPolicy(policy) {}
+
     HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override {
         if (!names || !ids || count != 1) return E_INVALIDARG;
         ids[0] = TBrowserPolicy::DocumentMember(FromOle(names[0]));
@@ -339,17 +344,11 @@ private:
 };
 
 // The browser object: the automation and the host's calls on the policy.
-class TBrowserObject final : public TComObject<IBrowserObject, IOleControl> {
+class TBrowserObject final : public TNoTypeInfo<TComObject<IBrowserObject, IOleControl>> {
 public:
     explicit TBrowserObject(const TBrowserPolicy::TBackendMaker &make) : FPolicy(make) {}
 
     // IDispatch: the automation properties.
-    HRESULT GetTypeInfoCount(UINT *count) override {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override {
         if (!names || !ids || count != 1) return E_INVALIDARG;
         ids[0] = FindMember(FromOle(names[0]), {{DISPID_APPLICATION, "Application"},
