@@ -141,8 +141,15 @@ void Announce(QWidget *window, const QString &text) {
         note->setAttribute(Qt::WA_TransparentForMouseEvents);
         note->setFocusPolicy(Qt::NoFocus);
         note->setGeometry(0, 0, 1, 1); // nothing to see: it paints nothing
+        note->setAccessibleName(text);
+        note->show(); // a notification that appears is what a screen reader speaks
+        return;
     }
-    note->hide();
+    // Later ones only tell the reader that it went and came back: hiding and showing the widget
+    // itself would cost every click two pointer queries to the display and a repaint.
     note->setAccessibleName(text);
-    note->show(); // a notification that appears is what a screen reader speaks
+    QAccessibleEvent hidden(note, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hidden);
+    QAccessibleEvent shown(note, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
