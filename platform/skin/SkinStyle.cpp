@@ -6,14 +6,21 @@
 #include "platform/classlib/Graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QWidget>
 
@@ -142,24 +149,70 @@ TTextColours TextColoursFor(const TSkin &skin, TColor systemColour) {
 
 // A repaint of a skinned group box that lies wholly inside the box's flat interior (a label in it
 // set anew) is that interior's fill alone: filled here, the style sheet does not draw the whole
-// box, border and title, for it. The pixels are the same; a label's repaint costs a fifth.
+// box, border and title, for it. A label wholly inside that interior, over no other child, fills
+// its own rectangle with it and is marked opaque, so that setting its text repaints the label
+// alone, not the window, its frame and the box beneath. The pixels are the same either way.
 class TGroupInteriorPaint : public QObject {
 public:
     TGroupInteriorPaint(QGroupBox *box, const TSkin &skin)
         : QObject(box), FBox(box), FBackground(ToQColor(skin.GroupBackground)),
           FInset(1 + skin.GroupRadius) {
         box->installEventFilter(this);
+        for (QWidget *child : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->installEventFilter(this);
+        UpdateLabels();
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched != FBox) return false;
+        if (watched == FBox) return BoxEvent(event);
+        auto *child = static_cast<QWidget *>(watched);
+        if (child->parentWidget() != FBox) {
+            // Moved out of the box: it draws over whatever its new parent shows again.
+            if (event->type() == QEvent::ParentChange) {
+                child->removeEventFilter(this);
+                if (FBacked.removeAll(child)) child->setAttribute(Qt::WA_OpaquePaintEvent, false);
+            }
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            UpdateLabels();
+            return false;
+        case QEvent::Paint:
+            if (FBacked.contains(child)) {
+                QPainter painter(child);
+                for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                    painter.fillRect(r, FBackground);
+            }
+            return false; // the label draws its text over it
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool BoxEvent(QEvent *event) {
         switch (event->type()) {
         case QEvent::Resize:
         case QEvent::FontChange:
         case QEvent::StyleChange:
             FInterior.reset();
+            UpdateLabels();
             return false;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved: {
+            QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (event->type() == QEvent::ChildAdded && child->isWidgetType())
+                child->installEventFilter(this);
+            else
+                FBacked.removeAll(child); // it may be half destroyed: never touched again
+            UpdateLabels();
+            return false;
+        }
         case QEvent::Paint: {
             const QRegion &region = static_cast<QPaintEvent *>(event)->region();
             if (!Interior().contains(region.boundingRect())) return false;
@@ -173,7 +226,26 @@ protected:
         }
     }
 
-private:
+    // Which labels stand on the flat interior alone; only those draw it themselves.
+    void UpdateLabels() {
+        const QList<QWidget *> children = FBox->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            auto *label = qobject_cast<QLabel *>(child);
+            if (!label || child->isWindow()) continue;
+            bool alone = !child->isHidden() && Interior().contains(child->geometry());
+            for (QWidget *other : children)
+                if (alone && other != child && !other->isHidden() && !other->isWindow() &&
+                    other->geometry().intersects(child->geometry()))
+                    alone = false;
+            if (alone == FBacked.contains(child)) continue;
+            if (alone)
+                FBacked.append(child);
+            else
+                FBacked.removeAll(child);
+            child->setAttribute(Qt::WA_OpaquePaintEvent, alone);
+        }
+    }
+
     // Inside the frame's border and its rounded corners, below the title.
     QRect Interior() {
         if (!FInterior) {
@@ -198,6 +270,132 @@ private:
     QColor FBackground;
     int FInset;
     std::optional<QRect> FInterior;
+    QList<QObject *> FBacked;
+};
+
+// A skinned push button's look, drawn once for each state it shows (a button shows only a few):
+// the style sheet's rounded, shaded frame costs most of a click's repaint. Each look is drawn
+// over what its skinned parent shows beneath it, so that painting it back is a copy of the very
+// pixels a full repaint draws. Only a button over no sibling is painted so.
+class TButtonLooks : public QObject {
+public:
+    explicit TButtonLooks(QPushButton *button) : QObject(button), FButton(button) {
+        setObjectName(QStringLiteral("skinButtonLooks"));
+        button->installEventFilter(this);
+        WatchParent();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == FButton) {
+            switch (event->type()) {
+            case QEvent::Paint:
+                return Paint();
+            case QEvent::ParentChange:
+                WatchParent();
+                FLooks.clear();
+                return false;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::StyleChange:
+                FLooks.clear();
+                return false;
+            default:
+                return false;
+            }
+        }
+        if (watched == FParent &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::StyleChange ||
+             event->type() == QEvent::PaletteChange))
+            FLooks.clear();
+        return false;
+    }
+
+private:
+    struct TLook {
+        QStyleOptionButton Option;
+        QString Font;
+        QPixmap Pixels;
+    };
+
+    // Exposes the button's own description of its state to this class.
+    struct TOptionOf : QPushButton {
+        static void Fill(const QPushButton *button, QStyleOptionButton *option) {
+            (button->*&TOptionOf::initStyleOption)(option);
+        }
+    };
+
+    static bool Same(const QStyleOptionButton &a, const QStyleOptionButton &b) {
+        return a.state == b.state && a.features == b.features && a.text == b.text &&
+               a.icon.cacheKey() == b.icon.cacheKey() && a.iconSize == b.iconSize &&
+               a.rect == b.rect && a.palette.cacheKey() == b.palette.cacheKey() &&
+               a.direction == b.direction;
+    }
+
+    void WatchParent() {
+        if (FParent) FParent->removeEventFilter(this);
+        FParent = FButton->parentWidget();
+        if (FParent) FParent->installEventFilter(this);
+    }
+
+    // Whether what lies beneath the button is its parent's skinned background alone.
+    bool OverItsParentAlone() const {
+        if (!FParent || FParent->property(SkinKindProperty).isNull()) return false;
+        const QRect area = FButton->geometry();
+        for (QObject *object : FParent->children()) {
+            auto *sibling = qobject_cast<QWidget *>(object);
+            if (sibling && sibling != FButton && !sibling->isWindow() && !sibling->isHidden() &&
+                sibling->geometry().intersects(area))
+                return false;
+        }
+        return true;
+    }
+
+    bool Paint() {
+        // Only where the button's pixels line up with the device's: at a fractional place a copy
+        // would land half a pixel off what the style draws.
+        const QPoint at = FButton->mapTo(FButton->window(), QPoint());
+        const qreal ratio = FButton->devicePixelRatioF();
+        if (!OverItsParentAlone() || at.x() * ratio != std::round(at.x() * ratio) ||
+            at.y() * ratio != std::round(at.y() * ratio))
+            return false;
+        QStyleOptionButton option;
+        TOptionOf::Fill(FButton, &option);
+        const QString font = FButton->font().key();
+        auto look = std::find_if(FLooks.begin(), FLooks.end(), [&](const TLook &l) {
+            return Same(l.Option, option) && l.Font == font && l.Pixels.devicePixelRatio() == ratio;
+        });
+        if (look == FLooks.end()) {
+            // Drawn where the window has the button: shaded fills round to the same pixels only
+            // at the same place on the device.
+            QPixmap canvas((QSize(at.x(), at.y()) + FButton->size()) * ratio);
+            canvas.setDevicePixelRatio(ratio);
+            FParent->render(&canvas, at, QRegion(FButton->geometry()),
+                            QWidget::DrawWindowBackground);
+            {
+                // What the button's own paint does, on the parent's pixels.
+                QPainter painter(&canvas);
+                painter.translate(at);
+                painter.setFont(FButton->font());
+                painter.setPen(FButton->palette().color(FButton->foregroundRole()));
+                FButton->style()->drawControl(QStyle::CE_PushButton, &option, &painter, FButton);
+            }
+            QPixmap pixels = canvas.copy(QRect(at * ratio, FButton->size() * ratio));
+            pixels.setDevicePixelRatio(ratio);
+            if (FLooks.size() >= MaxLooks) FLooks.erase(FLooks.begin());
+            FLooks.push_back({option, font, pixels});
+            look = FLooks.end() - 1;
+        }
+        QPainter painter(FButton);
+        painter.drawPixmap(0, 0, look->Pixels);
+        return true;
+    }
+
+    static constexpr std::size_t MaxLooks = 16; // every mix of hover, press, focus and default
+
+    QPushButton *FButton;
+    QPointer<QWidget> FParent;
+    std::vector<TLook> FLooks;
 };
 
 } // namespace
@@ -313,6 +511,9 @@ bool ApplyControlLook(QWidget *widget, const TSkin &skin, TSkinControl kind) {
     widget->setStyleSheet(sheet);
     if (auto *box = qobject_cast<QGroupBox *>(widget); box && kind == xcGroupBox)
         new TGroupInteriorPaint(box, skin);
+    if (auto *button = qobject_cast<QPushButton *>(widget);
+        button && !button->findChild<TButtonLooks *>(QString(), Qt::FindDirectChildrenOnly))
+        new TButtonLooks(button);
     return true;
 }
 

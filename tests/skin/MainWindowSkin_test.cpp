@@ -288,6 +288,75 @@ private Q_SLOTS:
         }
     }
 
+    void theStartButtonLooksAsItsStyleDrawsItInEveryState() {
+        // Each look of the button is drawn once and painted back from then on: in every state a
+        // person brings it to, the screen shows what the style draws without that store.
+        Start();
+        QPushButton *button = Form1->btnBegin;
+        const QRect area(button->mapTo(Form1, QPoint()), button->size());
+        const auto states = [&](QList<QImage> &seen) {
+            const auto look = [&] {
+                button->repaint();
+                seen << Form1->screen()->grabWindow(Form1->winId()).toImage().copy(area);
+            };
+            QTest::mouseMove(Form1->lblShow1);
+            look(); // plain
+            QTest::mouseMove(button);
+            QTRY_VERIFY(button->underMouse());
+            look(); // under the pointer
+            button->setDown(true);
+            look(); // pressed
+            button->setDown(false);
+            button->setFocus();
+            QTRY_VERIFY(button->hasFocus());
+            look(); // focused, under the pointer
+            button->setDown(true);
+            look(); // focused and pressed
+            button->setDown(false);
+            QTest::mouseMove(Form1->lblShow1);
+            QTRY_VERIFY(!button->underMouse());
+            look(); // focused
+            button->setEnabled(false);
+            look(); // disabled
+            button->setEnabled(true);
+            Form1->edtNumber->setFocus();
+            QTRY_VERIFY(!button->hasFocus());
+        };
+        QList<QImage> stored, drawn;
+        states(stored);
+        QVERIFY(!QTest::currentTestFailed());
+        delete button->findChild<QObject *>(QStringLiteral("skinButtonLooks"));
+        states(drawn);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(stored.size(), drawn.size());
+        for (qsizetype i = 0; i < drawn.size(); ++i) {
+            QCOMPARE(stored[i], drawn[i]);
+            // The states do look different, so a look painted for the wrong one shows.
+            if (i > 0) QVERIFY(drawn[i] != drawn[i - 1]);
+        }
+    }
+
+    void aLabelGrownPastItsBoxLeavesTheBorderAsItWas() {
+        // A label standing on its box's flat interior draws that interior itself; grown past it,
+        // it goes back to drawing only its text, so the box's border beside it stays.
+        Start();
+        QGroupBox *box = Form1->grp2;
+        TLabel *label = Form1->lblShow2;
+        const auto shown = [&] {
+            QTest::qWait(20);
+            return Form1->screen()
+                ->grabWindow(Form1->winId())
+                .toImage()
+                .copy(QRect(box->mapTo(Form1, QPoint()), box->size()));
+        };
+        const QImage before = shown();
+        label->SetCaptionText(QStringLiteral("一") + QString(40, QLatin1Char(' ')));
+        QVERIFY(label->geometry().right() > box->width());
+        const QImage after = shown();
+        const QRect border(box->width() - 4, label->y(), 4, label->height());
+        QCOMPARE(after.copy(border), before.copy(border));
+    }
+
     void darkDesktopLeavesTheSkinnedLookAsItIs_data() {
         QTest::addColumn<bool>("messageBox");
         QTest::newRow("main window") << false;
