@@ -22,10 +22,23 @@ std::vector<std::function<void()>> &InitializeProcs() {
     return procs;
 }
 
+// The Qt application, its windows sending their pixels to an X server through the connection
+// rather than a shared-memory segment: with the segment, each repaint of an area sent since the
+// last round trip first waits for the server (a button repaints as it is pressed and again as it
+// is released), and what a click repaints is a few small rectangles that cost less to send than
+// that wait. A choice the user made stands, and nothing the program starts inherits this one.
+std::unique_ptr<QApplication> MakeQtApplication(int &argc, char **argv) {
+    constexpr char noSharedMemory[] = "QT_XCB_NO_MITSHM";
+    const bool userChose = qEnvironmentVariableIsSet(noSharedMemory);
+    if (!userChose) qputenv(noSharedMemory, "1");
+    auto application = std::make_unique<QApplication>(argc, argv);
+    if (!userChose) qunsetenv(noSharedMemory);
+    return application;
+}
+
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv)
-    : FQtApplication(std::make_unique<QApplication>(argc, argv)) {
+TApplication::TApplication(int &argc, char **argv) : FQtApplication(MakeQtApplication(argc, argv)) {
     Setup();
 }
 
