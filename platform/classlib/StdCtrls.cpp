@@ -108,59 +108,20 @@ void TLabel::SetWordWrap(bool wordWrap) {
     update();
 }
 
-namespace {
-
-// The face the label draws in: its font without the underline, which it draws itself inside its
-// box (the toolkit's lies below a box of the text's height, out of sight).
-QFont DrawnFace(const QFont &font) {
-    QFont face = font;
-    face.setUnderline(false);
-    return face;
-}
-
-} // namespace
-
-const std::vector<TLabel::TLaidLine> &TLabel::LaidLines() const {
-    const QFont face = DrawnFace(font());
-    const int wrapWidth = FWordWrap ? std::max(width(), 1) : 0;
-    if (FLaid.Width == wrapWidth && FLaid.Text == text() && FLaid.Face == face &&
-        FLaid.Face.resolveMask() == face.resolveMask() && !FLaid.Lines.empty())
-        return FLaid.Lines;
-    FLaid.Text = text();
-    FLaid.Face = face;
-    FLaid.Width = wrapWidth;
-    FLaid.Lines.clear();
-    const QFontMetricsF metrics(face);
-    for (const QString &paragraph : text().split(QLatin1Char('\n')))
-        for (const QString &line :
-             FWordWrap ? WrappedLines(paragraph, face, wrapWidth) : QStringList{paragraph}) {
-            QTextLayout layout(line, face);
-            QTextOption option;
-            option.setWrapMode(QTextOption::NoWrap);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            QTextLine laid = layout.createLine();
-            layout.endLayout();
-            TLaidLine result;
-            if (laid.isValid()) {
-                result.Runs = layout.glyphRuns();
-                result.Ascent = laid.ascent();
-                result.Advance = qRound(laid.horizontalAdvance());
-            }
-            result.Lowest = LowestGlyphBottom(metrics, line);
-            FLaid.Lines.push_back(std::move(result));
-        }
-    return FLaid.Lines;
-}
-
 QSize TLabel::TextExtent() const {
-    const std::vector<TLaidLine> &lines = LaidLines();
-    int width = FWordWrap ? Width() : 0; // a wrapping label keeps its width and grows downwards
-    if (!FWordWrap)
-        for (const TLaidLine &line : lines)
-            width = std::max(width, line.Advance);
-    const int count = static_cast<int>(lines.size());
-    return {width, TextHeightOf(*this) * std::max(count, 1)};
+    const QFontMetrics metrics(font());
+    const int lineHeight = TextHeightOf(*this);
+    int width = 0, lines = 0;
+    for (const QString &line : text().split(QLatin1Char('\n'))) {
+        if (FWordWrap) {
+            width = Width(); // a wrapping label keeps its width and grows downwards
+            lines += static_cast<int>(WrappedLines(line, font(), std::max(Width(), 1)).size());
+        } else {
+            width = std::max(width, metrics.horizontalAdvance(line));
+            ++lines;
+        }
+    }
+    return {width, lineHeight * std::max(lines, 1)};
 }
 
 void TLabel::SetBounds(int left, int top, int width, int height) {
@@ -178,11 +139,14 @@ void TLabel::AdjustSize() {
 void TLabel::paintEvent(QPaintEvent *) {
     // Only the text, over whatever the parent drew.
     QPainter painter(this);
-    const bool underline = font().underline();
+    QFont face = font();
+    const bool underline = face.underline();
+    face.setUnderline(false); // drawn below, inside the label's box
+    painter.setFont(face);
     const QColor ink =
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     painter.setPen(ink);
-    const QFontMetrics metrics(DrawnFace(font()));
+    const QFontMetrics metrics(face);
     // The character box fills the label's text height; the baseline sits its descent above the
     // bottom, as the Song face puts it.
     const int textHeight = TextHeightOf(*this);
@@ -190,20 +154,22 @@ void TLabel::paintEvent(QPaintEvent *) {
     // A bold face is emboldened by about one device pixel whatever the scale; scaled up, the
     // text is drawn again a device pixel further right for each pixel more, so bold stays bold.
     const qreal ratio = devicePixelRatioF();
-    const int passes = font().bold() && ratio > 1 ? static_cast<int>(std::lround(ratio)) : 1;
+    const int passes = face.bold() && ratio > 1 ? static_cast<int>(std::lround(ratio)) : 1;
+    QStringList lines;
+    for (const QString &line : text().split(QLatin1Char('\n')))
+        lines += FWordWrap ? WrappedLines(line, face, width()) : QStringList{line};
     int top = 0;
-    for (const TLaidLine &line : LaidLines()) {
+    for (const QString &line : lines) {
         // Glyphs that reach lower than the descent (an underscore, scaled up) are lifted so
         // that the box does not cut them off.
-        const qreal baseline =
-            top + textHeight - descent - std::max<qreal>(0, line.Lowest - descent);
+        const qreal overflow = LowestGlyphBottom(QFontMetricsF(face), line) - descent;
+        const qreal baseline = top + textHeight - descent - std::max<qreal>(0, overflow);
         for (int pass = 0; pass < passes; ++pass)
-            for (const QGlyphRun &run : line.Runs)
-                painter.drawGlyphRun(QPointF(pass / ratio, baseline - line.Ascent), run);
+            painter.drawText(QPointF(pass / ratio, baseline), line);
         if (underline) {
             // One pixel of the label's scale, below the baseline but never below the box.
             const qreal y = std::min<qreal>(top + textHeight - descent + 1, top + textHeight - 1);
-            painter.fillRect(QRectF(0, y, line.Advance, 1), ink);
+            painter.fillRect(QRectF(0, y, metrics.horizontalAdvance(line), 1), ink);
         }
         top += textHeight;
     }

@@ -3,13 +3,10 @@
 
 #include "platform/classlib/Controls.h"
 
-#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <vector>
 
 /// A single-line label that draws only its text over its parent. With AutoSize (the default) it
 /// keeps its left and top edges and fits its width and height to the text.
@@ -45,25 +42,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    // One line of the text as shaped in the label's face: measured and drawn from the same glyphs.
-    struct TLaidLine {
-        QList<QGlyphRun> Runs;
-        qreal Ascent = 0; // where the runs' baseline lies below their top
-        int Advance = 0;  // the line's advance width, trailing spaces included
-        qreal Lowest = 0; // how far the lowest glyph reaches below the baseline, at least 0
-    };
-    /// The text's lines as they are drawn, laid out once for each text, face and width.
-    const std::vector<TLaidLine> &LaidLines() const;
-
     bool FAutoSize = true;
     bool FWordWrap = false;
     bool FPressed = false;
-    mutable struct {
-        QString Text;
-        QFont Face;
-        int Width = -1;
-        std::vector<TLaidLine> Lines;
-    } FLaid;
 };
 
 /// A single-line edit field with a sunken border. AutoSelect: the whole text is selected when the
