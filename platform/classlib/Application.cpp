@@ -26,7 +26,8 @@ std::vector<std::function<void()>> &InitializeProcs() {
 // rather than a shared-memory segment: with the segment, each repaint of an area sent since the
 // last round trip first waits for the server (a button repaints as it is pressed and again as it
 // is released), and what a click repaints is a few small rectangles that cost less to send than
-// that wait. A choice the user made stands, and nothing the program starts inherits this one.
+// that wait. Set only while the toolkit starts: nothing the program starts inherits it (a value
+// the user set stays, for them too).
 std::unique_ptr<QApplication> MakeQtApplication(int &argc, char **argv) {
     constexpr char noSharedMemory[] = "QT_XCB_NO_MITSHM";
     const bool userChose = qEnvironmentVariableIsSet(noSharedMemory);
