@@ -54,6 +54,35 @@ TEST(ReadingCache, ElevenDigitKeyTakesOnlyElevenDigitsThatBeginWithOne) {
         }
 }
 
+// A caller drops a candidate whose GroupAtLeast is past what it takes, unread: so it may give only
+// a group read before for the same last four digits, and the best group for anything else.
+TEST(ReadingCache, GroupAtLeastIsAGroupReadBeforeOrTheBest) {
+    TReadingCache cache;
+    EXPECT_EQ(cache.GroupAtLeast("13900000073"), TRankGroup::Favoured) << "not read yet";
+    for (int n = 0; n <= 9999; ++n) {
+        char typed[16], other[16];
+        std::snprintf(typed, sizeof typed, "1380000%04d", n);
+        std::snprintf(other, sizeof other, "1999999%04d", n);
+        const TRankGroup read = cache.Group(cache.Read(typed));
+        // The last four digits of a favoured number could be that number: not known unread.
+        const bool favouredValue =
+            std::string_view(typed).ends_with(FavouredNumbers[0].substr(7)) ||
+            std::string_view(typed).ends_with(FavouredNumbers[1].substr(7));
+        const TRankGroup group = favouredValue ? TRankGroup::Favoured : read;
+        EXPECT_EQ(cache.GroupAtLeast(other), group) << other;
+        EXPECT_EQ(cache.GroupAtLeast(typed), group) << typed;
+    }
+    for (const std::string &typed :
+         {std::string(FavouredNumbers[0]), std::string(FavouredNumbers[1]), std::string(),
+          std::string("1390000073"), std::string("139000000073"), std::string("23900000073"),
+          std::string("03900000073"), std::string("1390000007a"), std::string("1a900000073"),
+          std::string("1390000:073"),
+          std::string("139000\xFA"
+                      "0073"),
+          "1" + std::string(6, '0') + ToAnsi(u"１") + "0073"})
+        EXPECT_EQ(cache.GroupAtLeast(typed), TRankGroup::Favoured) << typed;
+}
+
 TEST(ReadingCache, TextsOutsideTheCacheAreReadEachTime) {
     TReadingCache cache;
     for (const std::string &typed :
