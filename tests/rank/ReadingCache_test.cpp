@@ -54,11 +54,12 @@ TEST(ReadingCache, ElevenDigitKeyTakesOnlyElevenDigitsThatBeginWithOne) {
         }
 }
 
-// A caller drops a candidate whose GroupAtLeast is past what it takes, unread: so it may give only
-// a group read before for the same last four digits, and the best group for anything else.
-TEST(ReadingCache, GroupAtLeastIsAGroupReadBeforeOrTheBest) {
+// A caller drops a candidate whose GroupAtLeastOfDigits is past what it takes, unread: so it may
+// give only a group read before for the same last four digits, and the best group for any other
+// digits.
+TEST(ReadingCache, GroupAtLeastOfDigitsIsAGroupReadBeforeOrTheBest) {
     TReadingCache cache;
-    EXPECT_EQ(cache.GroupAtLeast("13900000073"), TRankGroup::Favoured) << "not read yet";
+    EXPECT_EQ(cache.GroupAtLeastOfDigits("13900000073"), TRankGroup::Favoured) << "not read yet";
     for (int n = 0; n <= 9999; ++n) {
         char typed[16], other[16];
         std::snprintf(typed, sizeof typed, "1380000%04d", n);
@@ -69,18 +70,15 @@ TEST(ReadingCache, GroupAtLeastIsAGroupReadBeforeOrTheBest) {
             std::string_view(typed).ends_with(FavouredNumbers[0].substr(7)) ||
             std::string_view(typed).ends_with(FavouredNumbers[1].substr(7));
         const TRankGroup group = favouredValue ? TRankGroup::Favoured : read;
-        EXPECT_EQ(cache.GroupAtLeast(other), group) << other;
-        EXPECT_EQ(cache.GroupAtLeast(typed), group) << typed;
+        EXPECT_EQ(cache.GroupAtLeastOfDigits(other), group) << other;
+        EXPECT_EQ(cache.GroupAtLeastOfDigits(typed), group) << typed;
     }
-    for (const std::string &typed :
-         {std::string(FavouredNumbers[0]), std::string(FavouredNumbers[1]), std::string(),
-          std::string("1390000073"), std::string("139000000073"), std::string("23900000073"),
-          std::string("03900000073"), std::string("1390000007a"), std::string("1a900000073"),
-          std::string("1390000:073"),
-          std::string("139000\xFA"
-                      "0073"),
-          "1" + std::string(6, '0') + ToAnsi(u"１") + "0073"})
-        EXPECT_EQ(cache.GroupAtLeast(typed), TRankGroup::Favoured) << typed;
+    for (const std::string_view typed :
+         {FavouredNumbers[0], FavouredNumbers[1], std::string_view(),
+          std::string_view("1390000073"), std::string_view("139000000073"),
+          std::string_view("23900000073"), std::string_view("03900000073"),
+          std::string_view("99900000073")})
+        EXPECT_EQ(cache.GroupAtLeastOfDigits(typed), TRankGroup::Favoured) << typed;
 }
 
 TEST(ReadingCache, TextsOutsideTheCacheAreReadEachTime) {

@@ -9,12 +9,17 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /// One candidate: its text with hyphens, and the spaces inside a written number, dropped.
 struct TCandidate {
     std::string_view Text; ///< well-formed UTF-8, at most TCandidateReader::KeptBytes bytes
     std::uint64_t Line;    ///< line of its first character, from 1
     bool Ascii;            ///< every byte of Text is below 0x80
     bool Cut;              ///< longer than KeptBytes: Text is its start, cut at a character
+    bool Digits;           ///< every byte of Text is an ASCII digit
 };
 
 /// A piece of input that is not UTF-8.
@@ -59,6 +64,18 @@ inline constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
 /// Where the run of ASCII digits that starts at p ends (at most at end), eight bytes at a time.
 /// Inline: it runs for nearly every candidate.
 HAOMA_INLINE const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
+#if defined(__SSE2__)
+    // Sixteen at once: a number and what ends it are nearly always one load, and one test.
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+    while (end - p >= 16) {
+        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), zero);
+        const auto other =
+            static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, nine), x))) &
+            0xFFFFu;
+        if (other != 0) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
                             Sixes = 0x0606060606060606u;
@@ -204,13 +221,24 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_vi
             // The common case: a run of plain ASCII standing alone between hard separators
             // ("13812345678\n") goes out as it lies in the input, without a copy.
             const unsigned char *q = DigitsEnd(p, end);
+            if (q != p && q < end && *q < 0x80 && AsciiClasses[*q] >= Separator &&
+                static_cast<std::size_t>(q - p) <= KeptBytes) {
+                // Digits alone, the most common line of all.
+                FSink.Candidate(TCandidate{std::string_view(reinterpret_cast<const char *>(p),
+                                                            static_cast<std::size_t>(q - p)),
+                                           FLine, true, false, true});
+                FLine += AsciiClasses[*q] == LineEnd;
+                p = q + 1;
+                continue;
+            }
             unsigned digits = static_cast<unsigned>(q - p);
             for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q)
                 digits += AsciiClasses[*q] == Digit;
             const auto size = static_cast<std::size_t>(q - p);
             if (q < end && *q < 0x80 && AsciiClasses[*q] >= Separator && size <= KeptBytes) {
-                FSink.Candidate(TCandidate{
-                    std::string_view(reinterpret_cast<const char *>(p), size), FLine, true, false});
+                FSink.Candidate(
+                    TCandidate{std::string_view(reinterpret_cast<const char *>(p), size), FLine,
+                               true, false, digits == size});
                 FLine += AsciiClasses[*q] == LineEnd;
                 p = q + 1;
                 continue;
@@ -313,14 +341,14 @@ const unsigned char *TBasicCandidateReader<TSink>::DigitGroups(const unsigned ch
     std::size_t start = 0, joined = 0;
     for (std::size_t k = 0; k < tokens; ++k) {
         if (ends[k] - start > JoinedDigits && joined != start) {
-            FSink.Candidate(
-                TCandidate{std::string_view(digits + start, joined - start), FLine, true, false});
+            FSink.Candidate(TCandidate{std::string_view(digits + start, joined - start), FLine,
+                                       true, false, true});
             start = joined;
         }
         joined = ends[k];
     }
     FSink.Candidate(
-        TCandidate{std::string_view(digits + start, joined - start), FLine, true, false});
+        TCandidate{std::string_view(digits + start, joined - start), FLine, true, false, true});
     FLine += AsciiClasses[*p] == LineEnd;
     return p + 1;
 }
@@ -414,7 +442,8 @@ template <typename TSink> void TBasicCandidateReader<TSink>::FlushPending() {
     if (token.Invalid)
         FSink.NotUtf8(TNotUtf8{text, token.Line});
     else
-        FSink.Candidate(TCandidate{text, token.Line, token.Ascii, token.Cut});
+        FSink.Candidate(
+            TCandidate{text, token.Line, token.Ascii, token.Cut, token.AllDigits && token.Ascii});
 }
 
 extern template class TBasicCandidateReader<ICandidateSink>;

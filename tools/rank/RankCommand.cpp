@@ -149,7 +149,7 @@ public:
     /// From the reader, inline: once the ranking holds its best, nearly every candidate is a
     /// number whose group, read before, is past what it takes, and goes no further.
     void Candidate(const TCandidate &candidate) {
-        if (FCache.GroupAtLeast(candidate.Text) > FTakes) return;
+        if (candidate.Digits && FCache.GroupAtLeastOfDigits(candidate.Text) > FTakes) return;
         Read(candidate);
     }
 

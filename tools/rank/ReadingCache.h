@@ -81,23 +81,6 @@ inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept {
 #endif
 }
 
-/// For 11 ASCII digits that begin with "1": the value of the last four. False for any other text.
-inline bool ElevenDigitLastFour(std::string_view text, unsigned &lastFour) noexcept {
-    if (text.size() != 11 || text[0] != '1') return false;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t head;
-    std::uint16_t tail;
-    if (!TenDigitsAfterFirst(text.data(), head, tail)) return false;
-#else
-    for (std::size_t i = 1; i < 11; ++i)
-        if (static_cast<unsigned>(text[i] - '0') > 9) return false;
-#endif
-    lastFour = static_cast<unsigned>(text[7] - '0') * 1000 +
-               static_cast<unsigned>(text[8] - '0') * 100 +
-               static_cast<unsigned>(text[9] - '0') * 10 + static_cast<unsigned>(text[10] - '0');
-    return true;
-}
-
 /// Runs the reading and remembers its outcomes.
 ///
 /// ReadNumber is a function of the typed bytes alone, and for 11 ASCII digits that begin with "1"
@@ -139,13 +122,28 @@ public:
         return ElevenDigitKey(typed, key) && key != FFavouredKeys[0] && key != FFavouredKeys[1];
     }
 
-    /// A group that Read's for typed is no better than, known without reading it: its group when
-    /// typed is read by its last four digits and that value has been read, else Favoured (the
-    /// best). A caller that only wants groups up to some limit drops typed when this is past it.
-    TRankGroup GroupAtLeast(std::string_view typed) const noexcept {
+    /// A group that Read's for typed, which is ASCII digits alone, is no better than, known
+    /// without reading it: its group when typed is read by its last four digits and that value
+    /// has been read, else Favoured (the best). A caller that only wants groups up to some limit
+    /// drops typed when this is past it.
+    TRankGroup GroupAtLeastOfDigits(std::string_view typed) const noexcept {
+        if (typed.size() != 11 || typed[0] != '1') return TRankGroup::Favoured;
         unsigned lastFour;
-        if (!ElevenDigitLastFour(typed, lastFour) || lastFour == FFavouredLastFour[0] ||
-            lastFour == FFavouredLastFour[1] || FGroups[lastFour] == Unread)
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The last four digits as pairs, then both pairs.
+        std::uint32_t x;
+        std::memcpy(&x, typed.data() + 7, 4);
+        x -= 0x30303030u;
+        x = x * 10 + (x >> 8);
+        lastFour = (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+#else
+        lastFour = static_cast<unsigned>(typed[7] - '0') * 1000 +
+                   static_cast<unsigned>(typed[8] - '0') * 100 +
+                   static_cast<unsigned>(typed[9] - '0') * 10 +
+                   static_cast<unsigned>(typed[10] - '0');
+#endif
+        if (lastFour == FFavouredLastFour[0] || lastFour == FFavouredLastFour[1] ||
+            FGroups[lastFour] == Unread)
             return TRankGroup::Favoured;
         return static_cast<TRankGroup>(FGroups[lastFour]);
     }
@@ -159,7 +157,9 @@ public:
         return static_cast<TRankGroup>(FGroups[id]);
     }
     /// The texts of an id that Read returned.
-    const TReadingView &View(std::uint16_t id) const { return FViews[FSlots[id]]; }
+    const TReadingView &View(std::uint16_t id) const {
+        return FViews[FSlots[id]];
+    }
 
 private:
     static constexpr std::uint8_t Unread = 0xFF;
