@@ -149,6 +149,9 @@ private:
     /// The fast path for a stretch of digit groups from p, with no token or join held: where
     /// reading goes on, or nullptr (and nothing done) when the stretch is of another form.
     const unsigned char *DigitGroups(const unsigned char *p, const unsigned char *end);
+    /// The same for a stretch that, with what ends it, lies in the sixteen bytes from p and gives
+    /// one candidate (the common "138-1234-5678", "138 1234 5678"), worked out on them at once.
+    const unsigned char *GroupsAtOnce(const unsigned char *p, const unsigned char *end);
     void Start();
     void AddAscii(const unsigned char *bytes, std::size_t size, unsigned digits);
     void Add(const char *bytes, std::size_t size, bool digit);
@@ -221,15 +224,27 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_vi
             // The common case: a run of plain ASCII standing alone between hard separators
             // ("13812345678\n") goes out as it lies in the input, without a copy.
             const unsigned char *q = DigitsEnd(p, end);
-            if (q != p && q < end && *q < 0x80 && AsciiClasses[*q] >= Separator &&
-                static_cast<std::size_t>(q - p) <= KeptBytes) {
-                // Digits alone, the most common line of all.
-                FSink.Candidate(TCandidate{std::string_view(reinterpret_cast<const char *>(p),
-                                                            static_cast<std::size_t>(q - p)),
-                                           FLine, true, false, true});
-                FLine += AsciiClasses[*q] == LineEnd;
-                p = q + 1;
-                continue;
+            if (q != p && q < end && *q < 0x80) {
+                const TAsciiClass after = AsciiClasses[*q];
+                if (after >= Separator && static_cast<std::size_t>(q - p) <= KeptBytes) {
+                    // Digits alone, the most common line of all.
+                    FSink.Candidate(TCandidate{std::string_view(reinterpret_cast<const char *>(p),
+                                                                static_cast<std::size_t>(q - p)),
+                                               FLine, true, false, true});
+                    FLine += after == LineEnd;
+                    p = q + 1;
+                    continue;
+                }
+                if (after == Hyphen || after == Space) {
+                    if (const unsigned char *next = GroupsAtOnce(p, end); next != nullptr) {
+                        p = next;
+                        continue;
+                    }
+                    if (const unsigned char *next = DigitGroups(p, end); next != nullptr) {
+                        p = next;
+                        continue;
+                    }
+                }
             }
             unsigned digits = static_cast<unsigned>(q - p);
             for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q)
@@ -243,12 +258,6 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_vi
                 p = q + 1;
                 continue;
             }
-            if (digits == size && q < end && AsciiClasses[*q] >= Hyphen &&
-                AsciiClasses[*q] <= Space)
-                if (const unsigned char *next = DigitGroups(p, end); next != nullptr) {
-                    p = next;
-                    continue;
-                }
             AddAscii(p, size, digits);
             p = q;
             continue;
@@ -284,6 +293,52 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_vi
             break;
         }
     }
+}
+
+template <typename TSink>
+const unsigned char *TBasicCandidateReader<TSink>::GroupsAtOnce(const unsigned char *p,
+                                                                const unsigned char *end) {
+#if defined(__SSE2__)
+    if (end - p < 16) return nullptr;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const auto mask = [](__m128i set) { return static_cast<unsigned>(_mm_movemask_epi8(set)); };
+    const auto in = [&](char low, char size) {
+        // low up to low + size, as an unsigned difference
+        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(size)), d);
+    };
+    const __m128i lineEnd = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+    const unsigned digits = mask(in('0', 9));
+    // White space is ' ' and '\t' to '\r', less the line end.
+    const unsigned spaces = mask(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                              _mm_andnot_si128(lineEnd, in('\t', 4))));
+    const unsigned hyphens = mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
+    const unsigned ends =
+        mask(_mm_or_si128(lineEnd, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')),
+                                                _mm_cmpeq_epi8(x, _mm_set1_epi8(';'))))) |
+        0x10000u;
+    const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
+    const unsigned before = (1u << at) - 1;
+    if (at == 16 || ((digits | spaces | hyphens) & before) != before) return nullptr;
+    // White space parts tokens, which join into one only while the digits are few enough;
+    // hyphens alone part nothing.
+    if ((spaces & before) != 0 &&
+        static_cast<unsigned>(__builtin_popcount(digits & before)) > JoinedDigits)
+        return nullptr;
+    char number[16];
+    std::size_t size = 0;
+    for (unsigned i = 0; i < at; ++i) {
+        number[size] = static_cast<char>(p[i]);
+        size += (digits >> i) & 1;
+    }
+    FSink.Candidate(TCandidate{std::string_view(number, size), FLine, true, false, true});
+    FLine += p[at] == '\n';
+    return p + at + 1;
+#else
+    static_cast<void>(p);
+    static_cast<void>(end);
+    return nullptr;
+#endif
 }
 
 template <typename TSink>
