@@ -158,11 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Groups of hundreds of thousands: numbers kept as keys fill more than one chunk of a group, also
 // after a collapse has dropped repeats part of the way through, and texts fill more than the first
-// table of texts. Everything must still be found, counted and in order.
+// table of texts. Everything must still be found, counted and in order. On two threads, each
+// collapses its group in two passes over the words, half the partitions at a time.
 TEST(FullRanking, GrowsWithoutLosingOrCountingWrong) {
     constexpr int Count = 900000;
-    for (const std::uint64_t collapseAt : {std::uint64_t{500000}, std::uint64_t{1} << 26}) {
+    for (const auto &[collapseAt, threads] : std::vector<std::pair<std::uint64_t, unsigned>>{
+             {500000, 1}, {std::uint64_t{1} << 26, 1}, {std::uint64_t{1} << 26, 2}}) {
         TFullRanking ranking(collapseAt);
+        ranking.SetFinishThreads(threads);
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < Count; ++i)
                 if (pass == 0 || i % 3 == 0) {
@@ -173,7 +176,7 @@ TEST(FullRanking, GrowsWithoutLosingOrCountingWrong) {
                                 i % 2 == 0 ? TRankGroup::Ji5 : TRankGroup::Xiong, i + 1, 0);
                 }
         ranking.Finish();
-        EXPECT_EQ(ranking.Size(), static_cast<std::uint64_t>(Count));
+        EXPECT_EQ(ranking.Size(), static_cast<std::uint64_t>(Count)) << threads << " threads";
         std::uint64_t total = 0, last = 0, rows = 0;
         int previousGroup = -1;
         ranking.ForEach([&](const TRankedRow &row) {
