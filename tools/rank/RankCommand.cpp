@@ -149,7 +149,9 @@ public:
     /// From the reader, inline: once the ranking holds its best, nearly every candidate is a
     /// number whose group, read before, is past what it takes, and goes no further.
     void Candidate(const TCandidate &candidate) {
-        if (candidate.Digits && FCache.GroupAtLeastOfDigits(candidate.Text) > FTakes) return;
+        if (FTakes != TRankGroup::InputMessage && candidate.Digits &&
+            FCache.GroupAtLeastOfDigits(candidate.Text) > FTakes)
+            return;
         Read(candidate);
     }
 
