@@ -18,6 +18,10 @@ public:
         Got.push_back(std::string(c.Text) + "@" + std::to_string(c.Line));
         Ascii.push_back(c.Ascii);
         Cut.push_back(c.Cut);
+        // The flag that lets a number be judged by its digits unread must be true to the text.
+        EXPECT_EQ(c.Digits, !c.Text.empty() &&
+                                c.Text.find_first_not_of("0123456789") == std::string_view::npos)
+            << c.Text;
     }
     void NotUtf8(const TNotUtf8 &piece) override {
         Got.push_back("!" + std::string(piece.Bytes) + "@" + std::to_string(piece.Line));

@@ -227,13 +227,38 @@ std::string PlainJson(const std::vector<TPlainRow> &rows, TReadingCache &cache,
     return json;
 }
 
+/// The star groups, from 吉★★★★★ to 凶, each of which a list holds on every pass.
+constexpr TRankGroup FirstStarGroup = TRankGroup::Ji5;
+constexpr std::size_t StarGroups =
+    static_cast<std::size_t>(TRankGroup::Xiong) - static_cast<std::size_t>(FirstStarGroup) + 1;
+
+/// Last-four values, five for each star group, by group.
+std::vector<std::vector<unsigned>> LastFoursByGroup() {
+    TReadingCache cache;
+    std::vector<std::vector<unsigned>> values(StarGroups);
+    for (unsigned n = 0; n <= 9999; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "1380000%04u", n);
+        const auto g = static_cast<std::size_t>(cache.Group(cache.Read(number))) -
+                       static_cast<std::size_t>(FirstStarGroup);
+        if (g < StarGroups && values[g].size() < 5) values[g].push_back(n);
+    }
+    for (const std::vector<unsigned> &group : values)
+        EXPECT_EQ(group.size(), 5u);
+    return values;
+}
+
 /// A list as shops hand them out: few numbers given again and again, many of one reading, every
-/// message, and the odd text.
+/// message, and the odd text. Every other line is a number of the next star group in turn, so
+/// that any block of a few hundred bytes, and so every pass, holds all of them.
 std::string MakeList(std::mt19937 &random, int lines) {
+    // Few last-four values, so that many numbers share a reading and tie within a group; number i
+    // of the pool is in star group i % StarGroups.
+    static const std::vector<std::vector<unsigned>> lastFours = LastFoursByGroup();
     std::vector<std::string> pool;
     for (int i = 0; i < 400; ++i) {
-        // Few last-four values, so that many numbers share a reading and tie within a group.
-        const std::uint32_t prefix = random() % 100000, lastFour = random() % 40 * 37;
+        const std::uint32_t prefix = random() % 100000,
+                            lastFour = lastFours[i % StarGroups][random() % 5];
         char number[32];
         std::snprintf(number, sizeof number, "1%u%05u%04u", 3 + static_cast<unsigned>(random() % 7),
                       prefix, lastFour);
@@ -254,15 +279,52 @@ std::string MakeList(std::mt19937 &random, int lines) {
     std::string list;
     for (int i = 0; i < lines; ++i) {
         const unsigned roll = random() % 100;
-        if (roll < 8)
+        if (i % 2 == 0)
+            list += pool[random() % (roll < 60 ? 40 : pool.size()) / StarGroups * StarGroups +
+                         static_cast<std::size_t>(i / 2) % StarGroups];
+        else if (roll < 16)
             list += odd[random() % odd.size()];
-        else if (roll < 12)
+        else if (roll < 24)
             list += pool[random() % pool.size()] + ", " + pool[random() % pool.size()];
         else
             list += pool[random() % (roll < 60 ? 40 : pool.size())];
         list += random() % 10 == 0 ? "\r\n" : "\n";
     }
     return list;
+}
+
+/// Whether every stretch of the list of so many bytes that starts at a line holds a number of
+/// each star group: then so does every block of at least that size.
+bool EveryStretchHoldsEveryStarGroup(const std::string &list, std::size_t bytes) {
+    // The star groups of each line, by where it starts.
+    struct TLines final : ICandidateSink {
+        TReadingCache Cache;
+        std::vector<unsigned> Groups;
+        void Candidate(const TCandidate &candidate) override {
+            if (Groups.size() < candidate.Line) Groups.resize(candidate.Line, 0);
+            const auto g = static_cast<std::size_t>(Cache.Group(Cache.Read(ToAnsi(Utf8ToUtf16(
+                               std::string(candidate.Text) + (candidate.Cut ? "…" : "")))))) -
+                           static_cast<std::size_t>(FirstStarGroup);
+            if (g < StarGroups) Groups[candidate.Line - 1] |= 1u << g;
+        }
+        void NotUtf8(const TNotUtf8 &) override {}
+    } lines;
+    TCandidateReader reader(lines);
+    reader.Feed(list);
+    reader.Finish();
+    std::vector<std::size_t> starts = {0};
+    for (std::size_t at = 0; (at = list.find('\n', at)) != std::string::npos; ++at)
+        starts.push_back(at + 1);
+    lines.Groups.resize(starts.size(), 0);
+    for (std::size_t first = 0; first < starts.size(); ++first) {
+        if (starts[first] + bytes > list.size()) break;
+        unsigned held = 0;
+        for (std::size_t line = first; line < starts.size() && starts[line] < starts[first] + bytes;
+             ++line)
+            held |= lines.Groups[line];
+        if (held != (1u << StarGroups) - 1) return false;
+    }
+    return true;
 }
 
 std::string TempFile(const std::string &name) {
@@ -318,6 +380,10 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat) {
 #endif
     for (std::size_t i = 0; i < files.size(); ++i)
         std::ofstream(files[i], std::ios::binary) << lists[i];
+    // A block of 1 KiB is cut after its last line end, so it holds at least the bytes of a block
+    // less one line: every pass on two and nine threads sees every star group.
+    for (const std::string &list : lists)
+        ASSERT_TRUE(EveryStretchHoldsEveryStarGroup(list, 900));
 
     TPlainRanking plain;
     const std::vector<TPlainRow> rows = plain.Rows(lists);

@@ -161,8 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
 // table of texts. Everything must still be found, counted and in order.
 TEST(FullRanking, GrowsWithoutLosingOrCountingWrong) {
     constexpr int Count = 900000;
-    for (const std::uint64_t collapseAt : {std::uint64_t{500000}, std::uint64_t{1} << 26}) {
+    for (const auto &[collapseAt, threads] : std::vector<std::pair<std::uint64_t, unsigned>>{
+             {500000, 1}, {std::uint64_t{1} << 26, 1}, {std::uint64_t{1} << 26, 2}}) {
         TFullRanking ranking(collapseAt);
+        ranking.SetFinishThreads(threads);
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < Count; ++i)
                 if (pass == 0 || i % 3 == 0) {
@@ -173,7 +175,7 @@ TEST(FullRanking, GrowsWithoutLosingOrCountingWrong) {
                                 i % 2 == 0 ? TRankGroup::Ji5 : TRankGroup::Xiong, i + 1, 0);
                 }
         ranking.Finish();
-        EXPECT_EQ(ranking.Size(), static_cast<std::uint64_t>(Count));
+        EXPECT_EQ(ranking.Size(), static_cast<std::uint64_t>(Count)) << threads << " threads";
         std::uint64_t total = 0, last = 0, rows = 0;
         int previousGroup = -1;
         ranking.ForEach([&](const TRankedRow &row) {
@@ -191,6 +193,35 @@ TEST(FullRanking, GrowsWithoutLosingOrCountingWrong) {
             total += row.Count;
         });
         EXPECT_EQ(total, Count + (Count + 2) / 3);
+    }
+}
+
+// On many threads the groups are collapsed at once within a bound on their scratch: a large group
+// then takes several passes over its words, a stretch of its partitions each. The rows must be
+// those of one thread's single pass, repeats and counts included.
+TEST(FullRanking, CollapsingInPassesGivesTheSameRows) {
+    std::mt19937_64 random(3);
+    const auto fill = [&](TFullRanking &ranking) {
+        random.seed(3);
+        for (std::uint64_t i = 0; i < 400000; ++i) {
+            // One group of most of the words, and nine small ones; a third of the words repeat.
+            const std::uint64_t n = random() % 300000;
+            const auto group = static_cast<TRankGroup>(i % 8 == 0 ? 1 + n % 9 : 0);
+            const std::uint64_t key = 3000000000 + n * 7919 % 1000000000;
+            ranking.AddNumber("1" + std::to_string(key), key, group, i + 1, 0);
+        }
+        ranking.Finish();
+    };
+    TFullRanking one;
+    fill(one);
+    const std::vector<TRow> expected = Rows(one);
+    ASSERT_GT(expected.size(), 200000u);
+    for (const unsigned threads : {3u, 10u}) {
+        TFullRanking many;
+        many.SetFinishThreads(threads);
+        fill(many);
+        EXPECT_EQ(Rows(many), expected) << threads << " threads";
+        EXPECT_EQ(many.Size(), one.Size()) << threads << " threads";
     }
 }
 

@@ -54,6 +54,33 @@ TEST(ReadingCache, ElevenDigitKeyTakesOnlyElevenDigitsThatBeginWithOne) {
         }
 }
 
+// A caller drops a candidate whose GroupAtLeastOfDigits is past what it takes, unread: so it may
+// give only a group read before for the same last four digits, and the best group for any other
+// digits.
+TEST(ReadingCache, GroupAtLeastOfDigitsIsAGroupReadBeforeOrTheBest) {
+    TReadingCache cache;
+    EXPECT_EQ(cache.GroupAtLeastOfDigits("13900000073"), TRankGroup::Favoured) << "not read yet";
+    for (int n = 0; n <= 9999; ++n) {
+        char typed[16], other[16];
+        std::snprintf(typed, sizeof typed, "1380000%04d", n);
+        std::snprintf(other, sizeof other, "1999999%04d", n);
+        const TRankGroup read = cache.Group(cache.Read(typed));
+        // The last four digits of a favoured number could be that number: not known unread.
+        const bool favouredValue =
+            std::string_view(typed).ends_with(FavouredNumbers[0].substr(7)) ||
+            std::string_view(typed).ends_with(FavouredNumbers[1].substr(7));
+        const TRankGroup group = favouredValue ? TRankGroup::Favoured : read;
+        EXPECT_EQ(cache.GroupAtLeastOfDigits(other), group) << other;
+        EXPECT_EQ(cache.GroupAtLeastOfDigits(typed), group) << typed;
+    }
+    for (const std::string_view typed :
+         {FavouredNumbers[0], FavouredNumbers[1], std::string_view(),
+          std::string_view("1390000073"), std::string_view("139000000073"),
+          std::string_view("23900000073"), std::string_view("03900000073"),
+          std::string_view("99900000073")})
+        EXPECT_EQ(cache.GroupAtLeastOfDigits(typed), TRankGroup::Favoured) << typed;
+}
+
 TEST(ReadingCache, TextsOutsideTheCacheAreReadEachTime) {
     TReadingCache cache;
     for (const std::string &typed :

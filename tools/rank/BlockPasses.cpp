@@ -95,17 +95,17 @@ struct TBlock {
 };
 
 /// One pass over a block: keeps what the rows may need, in the order the reader gives it.
-class TBlockPass final : public ICandidateSink {
+class TBlockPass final {
 public:
     TBlockPass(TBlock &block, TReadingCache &cache, TSharedReadings &shared, TRankGroup takes)
         : FBlock(block), FCache(cache), FShared(shared), FTakes(takes) {}
 
-    void Candidate(const TCandidate &candidate) override {
+    void Candidate(const TCandidate &candidate) {
         const TReadCandidate read = ReadInPass(candidate, FCache, FShared, FScratch);
         if (read.Group > FTakes) return;
         Keep(read.Text, candidate.Line, TBlock::Candidate, read.Key, read.Id, read.Group);
     }
-    void NotUtf8(const TNotUtf8 &piece) override {
+    void NotUtf8(const TNotUtf8 &piece) {
         Keep(piece.Bytes, piece.Line, TBlock::NotUtf8, 0, 0, TRankGroup::InputMessage);
     }
 
@@ -135,14 +135,14 @@ std::size_t CutAfter(const char *bytes, std::size_t size) {
 }
 
 /// Lines handed on with an offset: the rest of an input that the calling thread reads alone.
-class TShiftedLines final : public ICandidateSink {
+class TShiftedLines final {
 public:
     TShiftedLines(IBlockSink &sink, TReadingCache &cache, std::uint64_t shift)
         : FSink(sink), FCache(cache), FShift(shift) {}
-    void Candidate(const TCandidate &candidate) override {
+    void Candidate(const TCandidate &candidate) {
         FSink.Candidate(ReadCandidate(candidate, FCache, FScratch), candidate.Line + FShift);
     }
-    void NotUtf8(const TNotUtf8 &piece) override {
+    void NotUtf8(const TNotUtf8 &piece) {
         FSink.NotUtf8(TNotUtf8{piece.Bytes, piece.Line + FShift});
     }
 
@@ -185,7 +185,7 @@ struct TBlockPasses::TState {
             }
             try {
                 TBlockPass pass(*block, cache, Shared, Takes.load(std::memory_order_relaxed));
-                TCandidateReader reader(pass);
+                TBasicCandidateReader<TBlockPass> reader(pass);
                 reader.Feed(std::string_view(block->Bytes.data(), block->Size));
                 reader.Finish();
                 block->LineEnds = reader.Line() - 1;
@@ -334,7 +334,7 @@ void TBlockPasses::Read(std::FILE *in, IBlockSink &sink, TReadingCache &cache) {
 
     if (!alone) return;
     TShiftedLines shifted(sink, cache, line - 1);
-    TCandidateReader reader(shifted);
+    TBasicCandidateReader<TShiftedLines> reader(shifted);
     reader.Feed(std::string_view(rest.data(), rest.size()));
     std::vector<char> piece(F->BlockBytes);
     for (std::size_t n; (n = std::fread(piece.data(), 1, piece.size(), in)) > 0;)

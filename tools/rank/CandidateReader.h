@@ -1,9 +1,17 @@
 // Cuts UTF-8 input into candidate numbers, as people write lists of them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 /// One candidate: its text with hyphens, and the spaces inside a written number, dropped.
 struct TCandidate {
@@ -11,6 +19,7 @@ struct TCandidate {
     std::uint64_t Line;    ///< line of its first character, from 1
     bool Ascii;            ///< every byte of Text is below 0x80
     bool Cut;              ///< longer than KeptBytes: Text is its start, cut at a character
+    bool Digits;           ///< every byte of Text is an ASCII digit
 };
 
 /// A piece of input that is not UTF-8.
@@ -27,6 +36,71 @@ public:
     virtual void NotUtf8(const TNotUtf8 &piece) = 0;
 };
 
+/// The reader's byte classes and scans, in the header for the template.
+namespace NCandidateReader {
+
+// Other and Digit come first: "a byte of a token" is one comparison.
+enum TAsciiClass : unsigned char { Other, Digit, Hyphen, Space, Separator, LineEnd };
+
+inline constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
+    std::array<TAsciiClass, 128> classes{};
+    for (char c = '0'; c <= '9'; ++c)
+        classes[static_cast<unsigned char>(c)] = Digit;
+    classes['-'] = Hyphen;
+    for (char c : {' ', '\t', '\r', '\v', '\f'})
+        classes[static_cast<unsigned char>(c)] = Space;
+    classes[','] = Separator;
+    classes[';'] = Separator;
+    classes['\n'] = LineEnd;
+    return classes;
+}();
+
+#if defined(__GNUC__)
+#define HAOMA_INLINE inline __attribute__((always_inline))
+#else
+#define HAOMA_INLINE inline
+#endif
+
+/// Where the run of ASCII digits that starts at p ends (at most at end), eight bytes at a time.
+/// Inline: it runs for nearly every candidate.
+HAOMA_INLINE const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
+#if defined(__SSE2__)
+    // Sixteen at once: a number and what ends it are nearly always one load, and one test.
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+    while (end - p >= 16) {
+        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), zero);
+        const auto other =
+            static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, nine), x))) &
+            0xFFFFu;
+        if (other != 0) return p + __builtin_ctz(other);
+        p += 16;
+    }
+#endif
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
+                            Sixes = 0x0606060606060606u;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        // A byte is a digit when its high nibble is 3 before and after adding 6. A carry out of
+        // a byte at or above 0xFA only spoils the bytes after it, and the first non-digit is
+        // the one that counts.
+        const std::uint64_t other = ((x & High) ^ Threes) | (((x + Sixes) & High) ^ Threes);
+        if (other != 0) return p + __builtin_ctzll(other) / 8;
+        p += 8;
+    }
+#endif
+    while (p < end && static_cast<unsigned>(*p - '0') < 10)
+        ++p;
+    return p;
+}
+
+bool IsSpace(char32_t c);
+bool IsSeparator(char32_t c);
+bool IsFullWidthDigit(char32_t c);
+
+} // namespace NCandidateReader
+
 /// Reads one input, fed in pieces of any size (a character may be split between two pieces).
 ///
 /// Candidates are separated by white space, commas and semicolons (also the full-width comma,
@@ -34,14 +108,17 @@ public:
 /// separated only by white space on one line ("138 1234 5678") join into one candidate while
 /// the joined number has at most 11 digits; full-width digits count as digits. A piece that
 /// holds bytes that are not UTF-8 is never a candidate: it goes to NotUtf8.
-class TCandidateReader {
+///
+/// TSink has Candidate(const TCandidate &) and NotUtf8(const TNotUtf8 &): a template, so that a
+/// sink of a final class is called directly, once per candidate, with no virtual call.
+template <typename TSink> class TBasicCandidateReader {
 public:
     /// Longer candidates keep only their start: they can never be 11 characters anyway.
     static constexpr std::size_t KeptBytes = 64;
     /// The most digits that groups join into: the length of a mobile number.
     static constexpr unsigned JoinedDigits = 11;
 
-    explicit TCandidateReader(ICandidateSink &sink) : FSink(sink) {
+    explicit TBasicCandidateReader(TSink &sink) : FSink(sink) {
         FTokens[0].Reset();
         FTokens[1].Reset();
     }
@@ -72,6 +149,9 @@ private:
     /// The fast path for a stretch of digit groups from p, with no token or join held: where
     /// reading goes on, or nullptr (and nothing done) when the stretch is of another form.
     const unsigned char *DigitGroups(const unsigned char *p, const unsigned char *end);
+    /// The same for a stretch that, with what ends it, lies in the sixteen bytes from p and gives
+    /// one candidate (the common "138-1234-5678", "138 1234 5678"), worked out on them at once.
+    const unsigned char *GroupsAtOnce(const unsigned char *p, const unsigned char *end);
     void Start();
     void AddAscii(const unsigned char *bytes, std::size_t size, unsigned digits);
     void Add(const char *bytes, std::size_t size, bool digit);
@@ -80,7 +160,7 @@ private:
     void EndToken();
     void FlushPending();
 
-    ICandidateSink &FSink;
+    TSink &FSink;
     std::uint64_t FLine = 1;
     // The token being read, and the last one, kept while the next one might join it.
     TToken FTokens[2];
@@ -93,3 +173,334 @@ private:
     std::size_t FSeqSize = 0, FSeqLength = 0;
     unsigned char FSeqLow = 0, FSeqHigh = 0;
 };
+
+template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_view bytes) {
+    using namespace NCandidateReader;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *const end = p + bytes.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        if (FSeqLength != 0) {
+            const bool fits = FSeqSize == 1 ? b >= FSeqLow && b <= FSeqHigh : (b & 0xC0) == 0x80;
+            if (!fits) {
+                // The sequence so far is one bad piece; this byte starts afresh.
+                FSeqLength = 0;
+                AddInvalid(FSeq, FSeqSize);
+                continue;
+            }
+            ++p;
+            FSeq[FSeqSize++] = static_cast<char>(b);
+            if (FSeqSize < FSeqLength) continue;
+            char32_t c = static_cast<unsigned char>(FSeq[0]) & (0x7F >> FSeqLength);
+            for (std::size_t k = 1; k < FSeqLength; ++k)
+                c = (c << 6) | (static_cast<unsigned char>(FSeq[k]) & 0x3F);
+            FSeqLength = 0;
+            CodePoint(c);
+            continue;
+        }
+        if (b >= 0x80) {
+            ++p;
+            FSeqLow = 0x80;
+            FSeqHigh = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                FSeqLength = 2;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                FSeqLength = 3;
+                if (b == 0xE0) FSeqLow = 0xA0;
+                if (b == 0xED) FSeqHigh = 0x9F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                FSeqLength = 4;
+                if (b == 0xF0) FSeqLow = 0x90;
+                if (b == 0xF4) FSeqHigh = 0x8F;
+            } else {
+                AddInvalid(reinterpret_cast<const char *>(&b), 1);
+                continue;
+            }
+            FSeq[0] = static_cast<char>(b);
+            FSeqSize = 1;
+            continue;
+        }
+        if (!FToken->Started && !FHasPending && AsciiClasses[b] <= Digit) {
+            // The common case: a run of plain ASCII standing alone between hard separators
+            // ("13812345678\n") goes out as it lies in the input, without a copy.
+            const unsigned char *q = DigitsEnd(p, end);
+            if (q != p && q < end && *q < 0x80) {
+                const TAsciiClass after = AsciiClasses[*q];
+                if (after >= Separator && static_cast<std::size_t>(q - p) <= KeptBytes) {
+                    // Digits alone, the most common line of all.
+                    FSink.Candidate(TCandidate{std::string_view(reinterpret_cast<const char *>(p),
+                                                                static_cast<std::size_t>(q - p)),
+                                               FLine, true, false, true});
+                    FLine += after == LineEnd;
+                    p = q + 1;
+                    continue;
+                }
+                if (after == Hyphen || after == Space) {
+                    if (const unsigned char *next = GroupsAtOnce(p, end); next != nullptr) {
+                        p = next;
+                        continue;
+                    }
+                    if (const unsigned char *next = DigitGroups(p, end); next != nullptr) {
+                        p = next;
+                        continue;
+                    }
+                }
+            }
+            unsigned digits = static_cast<unsigned>(q - p);
+            for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q)
+                digits += AsciiClasses[*q] == Digit;
+            const auto size = static_cast<std::size_t>(q - p);
+            if (q < end && *q < 0x80 && AsciiClasses[*q] >= Separator && size <= KeptBytes) {
+                FSink.Candidate(
+                    TCandidate{std::string_view(reinterpret_cast<const char *>(p), size), FLine,
+                               true, false, digits == size});
+                FLine += AsciiClasses[*q] == LineEnd;
+                p = q + 1;
+                continue;
+            }
+            AddAscii(p, size, digits);
+            p = q;
+            continue;
+        }
+        switch (AsciiClasses[b]) {
+        case Other:
+        case Digit: {
+            const unsigned char *q = DigitsEnd(p, end);
+            unsigned digits = static_cast<unsigned>(q - p);
+            for (; q < end && *q < 0x80 && AsciiClasses[*q] <= Digit; ++q)
+                digits += AsciiClasses[*q] == Digit;
+            AddAscii(p, static_cast<std::size_t>(q - p), digits);
+            p = q;
+            break;
+        }
+        case Hyphen:
+            ++p;
+            break;
+        case Space:
+            ++p;
+            EndToken();
+            break;
+        case Separator:
+            ++p;
+            EndToken();
+            FlushPending();
+            break;
+        case LineEnd:
+            ++p;
+            EndToken();
+            FlushPending();
+            ++FLine;
+            break;
+        }
+    }
+}
+
+template <typename TSink>
+const unsigned char *TBasicCandidateReader<TSink>::GroupsAtOnce(const unsigned char *p,
+                                                                const unsigned char *end) {
+#if defined(__SSE2__)
+    if (end - p < 16) return nullptr;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const auto mask = [](__m128i set) { return static_cast<unsigned>(_mm_movemask_epi8(set)); };
+    const auto in = [&](char low, char size) {
+        // low up to low + size, as an unsigned difference
+        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(size)), d);
+    };
+    const __m128i lineEnd = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+    const unsigned digits = mask(in('0', 9));
+    // White space is ' ' and '\t' to '\r', less the line end.
+    const unsigned spaces = mask(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                              _mm_andnot_si128(lineEnd, in('\t', 4))));
+    const unsigned hyphens = mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
+    const unsigned ends =
+        mask(_mm_or_si128(lineEnd, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')),
+                                                _mm_cmpeq_epi8(x, _mm_set1_epi8(';'))))) |
+        0x10000u;
+    const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
+    const unsigned before = (1u << at) - 1;
+    if (at == 16 || ((digits | spaces | hyphens) & before) != before) return nullptr;
+    // White space parts tokens, which join into one only while the digits are few enough;
+    // hyphens alone part nothing.
+    if ((spaces & before) != 0 &&
+        static_cast<unsigned>(__builtin_popcount(digits & before)) > JoinedDigits)
+        return nullptr;
+    char number[16];
+    std::size_t size = 0;
+    for (unsigned i = 0; i < at; ++i) {
+        number[size] = static_cast<char>(p[i]);
+        size += (digits >> i) & 1;
+    }
+    FSink.Candidate(TCandidate{std::string_view(number, size), FLine, true, false, true});
+    FLine += p[at] == '\n';
+    return p + at + 1;
+#else
+    static_cast<void>(p);
+    static_cast<void>(end);
+    return nullptr;
+#endif
+}
+
+template <typename TSink>
+const unsigned char *TBasicCandidateReader<TSink>::DigitGroups(const unsigned char *p,
+                                                               const unsigned char *end) {
+    using namespace NCandidateReader;
+    // Groups of ASCII digits parted by hyphens and white space, up to a line end, comma or
+    // semicolon ("138-1234-5678", "138 1234 5678"): what the general path would give is worked
+    // out here on the line alone, and nothing is handed on unless the whole stretch is of that
+    // form, so that anything else is read from p again by the general path.
+    constexpr std::size_t Most = KeptBytes;
+    char digits[Most + 16]; // room to copy a short group 16 bytes at once
+    // Where each token ends in digits: a token is what lies between white space.
+    std::uint8_t ends[Most];
+    std::size_t size = 0, tokens = 0;
+    bool boundary = false; // white space since the last digit
+    for (;;) {
+        if (p == end) return nullptr;
+        const unsigned char b = *p;
+        if (b >= 0x80) return nullptr;
+        switch (AsciiClasses[b]) {
+        case Digit: {
+            const unsigned char *q = DigitsEnd(p, end);
+            const auto run = static_cast<std::size_t>(q - p);
+            if (run > Most - size) return nullptr;
+            if (boundary && size != 0) ends[tokens++] = static_cast<std::uint8_t>(size);
+            boundary = false;
+            // A fixed-size copy is a pair of moves, not a call; the bytes past the group are
+            // overwritten or never read.
+            if (run <= 16 && end - p >= 16)
+                std::memcpy(digits + size, p, 16);
+            else
+                std::memcpy(digits + size, p, run);
+            size += run;
+            p = q;
+            continue;
+        }
+        case Hyphen:
+            ++p;
+            continue;
+        case Space:
+            boundary = true;
+            ++p;
+            continue;
+        case Other:
+            return nullptr;
+        case Separator:
+        case LineEnd:
+            break;
+        }
+        break;
+    }
+    ends[tokens++] = static_cast<std::uint8_t>(size);
+    // Tokens of digits only join while the joined number has at most JoinedDigits digits.
+    std::size_t start = 0, joined = 0;
+    for (std::size_t k = 0; k < tokens; ++k) {
+        if (ends[k] - start > JoinedDigits && joined != start) {
+            FSink.Candidate(TCandidate{std::string_view(digits + start, joined - start), FLine,
+                                       true, false, true});
+            start = joined;
+        }
+        joined = ends[k];
+    }
+    FSink.Candidate(
+        TCandidate{std::string_view(digits + start, joined - start), FLine, true, false, true});
+    FLine += AsciiClasses[*p] == LineEnd;
+    return p + 1;
+}
+
+template <typename TSink> void TBasicCandidateReader<TSink>::Finish() {
+    if (FSeqLength != 0) {
+        FSeqLength = 0;
+        AddInvalid(FSeq, FSeqSize);
+    }
+    EndToken();
+    FlushPending();
+}
+
+template <typename TSink> void TBasicCandidateReader<TSink>::CodePoint(char32_t c) {
+    using namespace NCandidateReader;
+    if (IsSpace(c)) {
+        EndToken();
+    } else if (IsSeparator(c)) {
+        EndToken();
+        FlushPending();
+    } else {
+        Add(FSeq, FSeqSize, IsFullWidthDigit(c));
+    }
+}
+
+template <typename TSink> void TBasicCandidateReader<TSink>::Start() {
+    if (FToken->Started) return;
+    FToken->Started = true;
+    FToken->Line = FLine;
+}
+
+template <typename TSink>
+void TBasicCandidateReader<TSink>::AddAscii(const unsigned char *bytes, std::size_t size,
+                                            unsigned digits) {
+    Start();
+    TToken &token = *FToken;
+    const std::size_t kept = std::min(size, KeptBytes - token.Size);
+    std::memcpy(token.Bytes + token.Size, bytes, kept);
+    token.Size += kept;
+    token.Cut = token.Cut || kept < size;
+    token.Digits += digits;
+    token.AllDigits = token.AllDigits && digits == size;
+}
+
+template <typename TSink>
+void TBasicCandidateReader<TSink>::Add(const char *bytes, std::size_t size, bool digit) {
+    Start();
+    TToken &token = *FToken;
+    // Whole characters only, so that what is kept is still UTF-8.
+    if (token.Size + size <= KeptBytes) {
+        std::memcpy(token.Bytes + token.Size, bytes, size);
+        token.Size += size;
+    } else {
+        token.Cut = true;
+    }
+    token.Digits += digit;
+    token.AllDigits = token.AllDigits && digit;
+    token.Ascii = false;
+}
+
+template <typename TSink>
+void TBasicCandidateReader<TSink>::AddInvalid(const char *bytes, std::size_t size) {
+    Add(bytes, size, false);
+    FToken->Invalid = true;
+}
+
+template <typename TSink> void TBasicCandidateReader<TSink>::EndToken() {
+    TToken &token = *FToken;
+    if (!token.Started) return; // nothing, or only hyphens
+    if (FHasPending && FPending->AllDigits && token.AllDigits &&
+        FPending->Digits + token.Digits <= JoinedDigits) {
+        // Both are digits only, so both are short and well-formed: the join fits.
+        std::memcpy(FPending->Bytes + FPending->Size, token.Bytes, token.Size);
+        FPending->Size += token.Size;
+        FPending->Digits += token.Digits;
+        FPending->Ascii = FPending->Ascii && token.Ascii;
+        token.Reset();
+        return;
+    }
+    FlushPending();
+    std::swap(FToken, FPending);
+    FHasPending = true;
+    FToken->Reset();
+}
+
+template <typename TSink> void TBasicCandidateReader<TSink>::FlushPending() {
+    if (!FHasPending) return;
+    FHasPending = false;
+    const TToken &token = *FPending;
+    const std::string_view text(token.Bytes, token.Size);
+    if (token.Invalid)
+        FSink.NotUtf8(TNotUtf8{text, token.Line});
+    else
+        FSink.Candidate(
+            TCandidate{text, token.Line, token.Ascii, token.Cut, token.AllDigits && token.Ascii});
+}
+
+extern template class TBasicCandidateReader<ICandidateSink>;
+/// The reader for any sink, by its virtual calls.
+using TCandidateReader = TBasicCandidateReader<ICandidateSink>;

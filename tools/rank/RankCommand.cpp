@@ -124,7 +124,7 @@ std::string Escaped(std::string_view bytes) {
     return out;
 }
 
-class TRankRun final : public ICandidateSink, public IBlockSink {
+class TRankRun final : public IBlockSink {
 public:
     TRankRun(IRanking &ranking, TReadingCache &cache, std::FILE *err)
         : FRanking(ranking), FCache(cache), FErr(err) {}
@@ -146,8 +146,13 @@ public:
 
     bool SawNotUtf8() const { return FAnyNotUtf8; }
 
-    void Candidate(const TCandidate &candidate) override {
-        Candidate(ReadCandidate(candidate, FCache, FScratch), candidate.Line);
+    /// From the reader, inline: once the ranking holds its best, nearly every candidate is a
+    /// number whose group, read before, is past what it takes, and goes no further.
+    void Candidate(const TCandidate &candidate) {
+        if (FTakes != TRankGroup::InputMessage && candidate.Digits &&
+            FCache.GroupAtLeastOfDigits(candidate.Text) > FTakes)
+            return;
+        Read(candidate);
     }
 
     void Candidate(const TReadCandidate &read, std::uint64_t line) override {
@@ -173,6 +178,10 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void Read(const TCandidate &candidate) {
+        Candidate(ReadCandidate(candidate, FCache, FScratch), candidate.Line);
+    }
+
     IRanking &FRanking;
     TReadingCache &FCache;
     std::FILE *FErr;
@@ -311,7 +320,7 @@ int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FIL
         if (passes) {
             passes->Read(f, run, cache);
         } else {
-            TCandidateReader reader(run);
+            TBasicCandidateReader<TRankRun> reader(run);
             std::size_t n;
             while ((n = std::fread(block.get(), 1, BlockSize, f)) > 0)
                 reader.Feed({block.get(), n});

@@ -304,7 +304,7 @@ void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads,
         return;
     }
     const std::size_t batch = 2 * std::size_t{threads.Threads};
-    std::vector<std::string> texts(batch);
+    std::vector<std::vector<char>> texts(batch); // kept from round to round: their room taken once
     for (std::size_t first = 0; first < spans.size(); first += batch) {
         const std::size_t count = std::min(batch, spans.size() - first);
         std::atomic<std::size_t> next{0};
@@ -313,9 +313,15 @@ void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads,
         const auto work = [&] {
             try {
                 for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                    std::string &text = texts[i];
+                    std::vector<char> &text = texts[i];
                     text.clear();
-                    const TTextSink sink = [&text](std::string_view piece) { text += piece; };
+                    const TTextSink sink = [&text](std::string_view piece) {
+                        // Room as needed and a piece more, not twice as much: the texts are held
+                        // until the round is handed on.
+                        if (text.capacity() - text.size() < piece.size())
+                            text.reserve(text.size() + 2 * piece.size());
+                        text.insert(text.end(), piece.begin(), piece.end());
+                    };
                     TOut own(sink);
                     TRank rank(spans[first + i].FirstRank);
                     ranking.ForEachIn(spans[first + i],
@@ -334,7 +340,7 @@ void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads,
             helper.join();
         if (failure) std::rethrow_exception(failure);
         for (std::size_t i = 0; i < count; ++i)
-            out.Write(texts[i]);
+            out.Write(std::string_view(texts[i].data(), texts[i].size()));
     }
 }
 

@@ -116,6 +116,9 @@ template <typename T> void TFullRanking::TChunks<T>::Grow() {
 struct TFullRanking::TScratch {
     std::unique_ptr<std::uint64_t, void (*)(void *)> Words{nullptr, std::free};
     std::uint64_t Room = 0;
+    /// The most words a collapse should take: it passes over the words once for each stretch of
+    /// partitions that fits (a partition larger than this still takes its own room).
+    std::uint64_t Most = ~std::uint64_t{0};
     std::vector<std::uint32_t> Table, Runs;
 
     std::uint64_t *Reserve(std::uint64_t size) {
@@ -275,9 +278,6 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch) {
     unsigned bits = 0;
     while (bits < MostPartitionBits && (size >> bits) > (std::uint64_t{1} << PartitionWordBits))
         ++bits;
-    const auto partOf = [bits](std::uint64_t key) {
-        return bits == 0 ? 0 : KeyHash(key) >> (64 - bits);
-    };
 
     // Where each partition starts, from how many words (that are not repeats) fall in each: the
     // finest partitions taken together.
@@ -288,16 +288,49 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch) {
         next[p] += next[p - 1];
     const std::uint64_t moved = next.back();
 
-    // Each key with its place, by partition and in place order within one.
-    std::uint64_t *const words = scratch.Reserve(moved);
+    // The partitions a few at a time when they would not all fit in the room the scratch may
+    // take: each stretch of them is one more pass over the words.
+    const std::uint64_t room = std::max<std::uint64_t>(scratch.Most, 1);
+    std::uint64_t repeats = 0;
+    std::vector<std::uint64_t> cursor(next.size());
+    for (std::size_t from = 0, parts = next.size() - 1; from < parts;) {
+        std::size_t to = from + 1;
+        while (to < parts && next[to + 1] - next[from] <= room)
+            ++to;
+        repeats += CollapseParts(group, scratch, bits, next, from, to, cursor);
+        from = to;
+    }
+    group.Collapsed = size;
+    group.Distinct = moved - repeats;
+}
+
+std::uint64_t TFullRanking::CollapseParts(TGroup &group, TScratch &scratch, unsigned bits,
+                                          const std::vector<std::uint64_t> &next, std::size_t from,
+                                          std::size_t to, std::vector<std::uint64_t> &cursor) {
+    const std::uint64_t size = group.Words.Size();
+    const auto partOf = [bits](std::uint64_t key) {
+        return bits == 0 ? 0 : KeyHash(key) >> (64 - bits);
+    };
+    // Each key of these partitions with its place, by partition and in place order within one.
+    // A key of another partition goes to the one word past them, without a branch: which
+    // partition a key falls in is a coin toss.
+    const std::uint64_t base = next[from], moved = next[to] - base;
+    std::uint64_t *const words = scratch.Reserve(moved + 1);
+    const std::uint64_t trash = moved;
+    for (std::size_t p = 0; p + 1 < next.size(); ++p)
+        cursor[p] = next[p] - base;
+    const std::size_t first = from, count = to - from;
     for (std::uint64_t i = 0; i < size;) {
-        const auto [run, count] = group.Words.Run(i, size);
-        for (std::uint64_t k = 0; k < count; ++k)
+        const auto [run, length] = group.Words.Run(i, size);
+        for (std::uint64_t k = 0; k < length; ++k)
             if (run[k] & CountMask) {
                 const std::uint64_t key = run[k] >> CountBits;
-                words[next[partOf(key)]++] = key << CountBits | (i + k);
+                const std::size_t part = partOf(key);
+                const std::uint64_t at = cursor[part];
+                words[part - first < count ? at : trash] = key << CountBits | (i + k);
+                cursor[part] = at + 1;
             }
-        i += count;
+        i += length;
     }
 
     // Repeats within each partition, by a table of the partition's first occurrences. A repeat
@@ -306,8 +339,9 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch) {
     // pass over the partition are they added to the words themselves: each is an access to
     // anywhere in the group, and independent of the others, memory can fetch many at once.
     std::uint64_t repeats = 0;
-    for (std::uint64_t first = 0, p = 0; first < moved; first = next[p++]) {
-        const std::uint64_t last = next[p], length = last - first;
+    for (std::size_t p = from; p < to; ++p) {
+        const std::uint64_t first = next[p] - base, last = next[p + 1] - base,
+                            length = last - first;
         if (length < 2) continue;
         unsigned tableBits = 4;
         while ((std::uint64_t{1} << tableBits) < 2 * length)
@@ -345,8 +379,7 @@ void TFullRanking::Collapse(TGroup &group, TScratch &scratch) {
             repeats += runs[k];
         }
     }
-    group.Collapsed = size;
-    group.Distinct = moved - repeats;
+    return repeats;
 }
 
 void TFullRanking::Compact(TGroup &group) {
@@ -379,8 +412,9 @@ void TFullRanking::Compact(TGroup &group) {
 
 void TFullRanking::Finish() {
     // The groups are collapsed apart from each other, so on threads of their own, the largest
-    // first; each thread keeps one scratch, as large as the largest group it takes needs, whose
-    // pages are faulted in once.
+    // first. Together the threads' scratch takes no more room than twice one thread's would (the
+    // largest group's): each thread keeps one scratch of its share, whose pages are faulted in
+    // once, and passes over a larger group's words more than once.
     std::vector<std::pair<std::uint64_t, TGroup *>> todo;
     for (TGroup &group : FGroups) {
         if (group.Collapsed == group.Words.Size()) continue;
@@ -391,15 +425,19 @@ void TFullRanking::Finish() {
     }
     std::sort(todo.begin(), todo.end(),
               [](const auto &a, const auto &b) { return a.first > b.first; });
+    const std::size_t threads = std::min<std::size_t>(FFinishThreads, todo.size());
+    // Twice the largest group's room, shared: each pass over a group's words costs time too.
+    const std::uint64_t share =
+        todo.empty() ? 0 : 2 * todo.front().first / std::max<std::size_t>(threads, 1) + 1;
     std::atomic<std::size_t> next{0};
     const auto collapse = [&] {
         TScratch scratch;
+        scratch.Most = share;
         for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) {
-            scratch.Reserve(todo[i].first);
+            scratch.Reserve(std::min(todo[i].first, share) + 1);
             Collapse(*todo[i].second, scratch);
         }
     };
-    const std::size_t threads = std::min<std::size_t>(FFinishThreads, todo.size());
     std::vector<std::thread> helpers;
     std::exception_ptr failure;
     std::mutex failureMutex;

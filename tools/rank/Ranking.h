@@ -197,6 +197,11 @@ private:
     void CollapseEarly(TGroup &group);
     struct TScratch;
     void Collapse(TGroup &group, TScratch &scratch);
+    /// Collapses the partitions from up to to of the bits partitions that next gives the starts
+    /// of; the repeats found. cursor has room for a place in each partition.
+    std::uint64_t CollapseParts(TGroup &group, TScratch &scratch, unsigned bits,
+                                const std::vector<std::uint64_t> &next, std::size_t from,
+                                std::size_t to, std::vector<std::uint64_t> &cursor);
     void Compact(TGroup &group);
     void Count(TGroup &group, std::uint64_t place, std::uint64_t more);
 

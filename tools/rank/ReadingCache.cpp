@@ -37,6 +37,8 @@ TReadingCache::TReadingCache() {
     for (std::size_t i = 0; i < FavouredNumbers.size(); ++i)
         if (!ElevenDigitKey(FavouredNumbers[i], FFavouredKeys[i]))
             throw std::logic_error("a favoured number is not 11 digits that begin with 1");
+        else
+            FFavouredLastFour[i] = static_cast<unsigned>(FFavouredKeys[i] % 10000);
 }
 
 std::uint16_t TReadingCache::ReadOther(std::string_view typed) {

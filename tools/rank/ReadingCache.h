@@ -34,15 +34,12 @@ struct TReadingView {
     int Index = -1;    ///< the reading index worked out from LastFour, else -1
 };
 
-/// For 11 ASCII digits that begin with "1": the value of the ten after the "1". False for any
-/// other text. Nearly every candidate is such a number, so this is eight digits at a time.
-inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept {
-    if (text.size() != 11 || text[0] != '1') return false;
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t head;
-    std::uint16_t tail;
-    std::memcpy(&head, text.data() + 1, 8);
-    std::memcpy(&tail, text.data() + 9, 2);
+/// Whether the ten bytes after text[0] are ASCII digits, eight and two at once; head and tail get
+/// those bytes.
+inline bool TenDigitsAfterFirst(const char *text, std::uint64_t &head, std::uint16_t &tail) {
+    std::memcpy(&head, text + 1, 8);
+    std::memcpy(&tail, text + 9, 2);
     // A byte is a digit when its high nibble is 3 before and after adding 6. A carry out of a byte
     // at or above 0xFA only spoils the bytes above it, and that byte is not a digit anyway.
     constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
@@ -50,7 +47,19 @@ inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept {
     const std::uint64_t padded = tail | (Threes << 16);
     const std::uint64_t other = ((head & High) ^ Threes) | (((head + Sixes) & High) ^ Threes) |
                                 ((padded & High) ^ Threes) | (((padded + Sixes) & High) ^ Threes);
-    if (other != 0) return false;
+    return other == 0;
+}
+#endif
+
+/// For 11 ASCII digits that begin with "1": the value of the ten after the "1". False for any
+/// other text. Nearly every candidate is such a number, so this is eight digits at a time.
+inline bool ElevenDigitKey(std::string_view text, std::uint64_t &key) noexcept {
+    if (text.size() != 11 || text[0] != '1') return false;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t head;
+    std::uint16_t tail;
+    if (!TenDigitsAfterFirst(text.data(), head, tail)) return false;
+    constexpr std::uint64_t Threes = 0x3030303030303030u;
     // Pairs, then fours, then all eight; the first byte is the highest digit.
     std::uint64_t x = head - Threes;
     x = x * 10 + (x >> 8);
@@ -113,6 +122,32 @@ public:
         return ElevenDigitKey(typed, key) && key != FFavouredKeys[0] && key != FFavouredKeys[1];
     }
 
+    /// A group that Read's for typed, which is ASCII digits alone, is no better than, known
+    /// without reading it: its group when typed is read by its last four digits and that value
+    /// has been read, else Favoured (the best). A caller that only wants groups up to some limit
+    /// drops typed when this is past it.
+    TRankGroup GroupAtLeastOfDigits(std::string_view typed) const noexcept {
+        if (typed.size() != 11 || typed[0] != '1') return TRankGroup::Favoured;
+        unsigned lastFour;
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The last four digits as pairs, then both pairs.
+        std::uint32_t x;
+        std::memcpy(&x, typed.data() + 7, 4);
+        x -= 0x30303030u;
+        x = x * 10 + (x >> 8);
+        lastFour = (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+#else
+        lastFour = static_cast<unsigned>(typed[7] - '0') * 1000 +
+                   static_cast<unsigned>(typed[8] - '0') * 100 +
+                   static_cast<unsigned>(typed[9] - '0') * 10 +
+                   static_cast<unsigned>(typed[10] - '0');
+#endif
+        if (lastFour == FFavouredLastFour[0] || lastFour == FFavouredLastFour[1] ||
+            FGroups[lastFour] == Unread)
+            return TRankGroup::Favoured;
+        return static_cast<TRankGroup>(FGroups[lastFour]);
+    }
+
     /// Takes in the outcomes that another cache has read and this one has not, so that this one
     /// gives the texts of every id either returned.
     void Absorb(const TReadingCache &other);
@@ -122,7 +157,9 @@ public:
         return static_cast<TRankGroup>(FGroups[id]);
     }
     /// The texts of an id that Read returned.
-    const TReadingView &View(std::uint16_t id) const { return FViews[FSlots[id]]; }
+    const TReadingView &View(std::uint16_t id) const {
+        return FViews[FSlots[id]];
+    }
 
 private:
     static constexpr std::uint8_t Unread = 0xFF;
@@ -131,6 +168,7 @@ private:
     void Remember(std::uint16_t id, std::string_view typed, int lastFour);
 
     std::array<std::uint64_t, 2> FFavouredKeys{};
+    std::array<unsigned, 2> FFavouredLastFour{}; // of the favoured numbers: read otherwise
 
     std::array<std::uint8_t, IdCount> FGroups;
     std::array<std::uint16_t, IdCount> FSlots;
