@@ -147,6 +147,18 @@ TTextColours TextColoursFor(const TSkin &skin, TColor systemColour) {
     return {{colour, colour, colour}, {colour, colour, colour}};
 }
 
+// Whether another shown child of `widget`'s parent overlaps it: then what lies beneath it is more
+// than the parent's own background.
+bool OverlapsASibling(const QWidget *widget) {
+    for (const QObject *object : widget->parentWidget()->children()) {
+        const auto *sibling = qobject_cast<const QWidget *>(object);
+        if (sibling && sibling != widget && !sibling->isWindow() && !sibling->isHidden() &&
+            sibling->geometry().intersects(widget->geometry()))
+            return true;
+    }
+    return false;
+}
+
 // A repaint of a skinned group box that lies wholly inside the box's flat interior (a label in it
 // set anew) is that interior's fill alone: filled here, the style sheet does not draw the whole
 // box, border and title, for it. A label wholly inside that interior, over no other child, fills
@@ -228,15 +240,10 @@ private:
 
     // Which labels stand on the flat interior alone; only those draw it themselves.
     void UpdateLabels() {
-        const QList<QWidget *> children = FBox->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        for (QWidget *child : children) {
-            auto *label = qobject_cast<QLabel *>(child);
-            if (!label || child->isWindow()) continue;
-            bool alone = !child->isHidden() && Interior().contains(child->geometry());
-            for (QWidget *other : children)
-                if (alone && other != child && !other->isHidden() && !other->isWindow() &&
-                    other->geometry().intersects(child->geometry()))
-                    alone = false;
+        for (QWidget *child : FBox->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!qobject_cast<QLabel *>(child) || child->isWindow()) continue;
+            const bool alone = !child->isHidden() && Interior().contains(child->geometry()) &&
+                               !OverlapsASibling(child);
             if (alone == FBacked.contains(child)) continue;
             if (alone)
                 FBacked.append(child);
@@ -340,15 +347,8 @@ private:
 
     // Whether what lies beneath the button is its parent's skinned background alone.
     bool OverItsParentAlone() const {
-        if (!FParent || FParent->property(SkinKindProperty).isNull()) return false;
-        const QRect area = FButton->geometry();
-        for (QObject *object : FParent->children()) {
-            auto *sibling = qobject_cast<QWidget *>(object);
-            if (sibling && sibling != FButton && !sibling->isWindow() && !sibling->isHidden() &&
-                sibling->geometry().intersects(area))
-                return false;
-        }
-        return true;
+        return FParent && !FParent->property(SkinKindProperty).isNull() &&
+               !OverlapsASibling(FButton);
     }
 
     bool Paint() {
