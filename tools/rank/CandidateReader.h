@@ -1,6 +1,8 @@
 // Cuts UTF-8 input into candidate numbers, as people write lists of them.
 #pragma once
 
+#include "tools/rank/AsciiDigits.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -77,15 +79,10 @@ HAOMA_INLINE const unsigned char *DigitsEnd(const unsigned char *p, const unsign
     }
 #endif
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
-                            Sixes = 0x0606060606060606u;
     while (end - p >= 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);
-        // A byte is a digit when its high nibble is 3 before and after adding 6. A carry out of
-        // a byte at or above 0xFA only spoils the bytes after it, and the first non-digit is
-        // the one that counts.
-        const std::uint64_t other = ((x & High) ^ Threes) | (((x + Sixes) & High) ^ Threes);
+        const std::uint64_t other = NonDigitBytes(x);
         if (other != 0) return p + __builtin_ctzll(other) / 8;
         p += 8;
     }

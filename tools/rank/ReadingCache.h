@@ -1,6 +1,8 @@
 // The outcome of ReadNumber for each candidate, as an id, with its rank group and its output texts.
 #pragma once
 
+#include "tools/rank/AsciiDigits.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -40,14 +42,9 @@ struct TReadingView {
 inline bool TenDigitsAfterFirst(const char *text, std::uint64_t &head, std::uint16_t &tail) {
     std::memcpy(&head, text + 1, 8);
     std::memcpy(&tail, text + 9, 2);
-    // A byte is a digit when its high nibble is 3 before and after adding 6. A carry out of a byte
-    // at or above 0xFA only spoils the bytes above it, and that byte is not a digit anyway.
-    constexpr std::uint64_t High = 0xF0F0F0F0F0F0F0F0u, Threes = 0x3030303030303030u,
-                            Sixes = 0x0606060606060606u;
-    const std::uint64_t padded = tail | (Threes << 16);
-    const std::uint64_t other = ((head & High) ^ Threes) | (((head + Sixes) & High) ^ Threes) |
-                                ((padded & High) ^ Threes) | (((padded + Sixes) & High) ^ Threes);
-    return other == 0;
+    // The two bytes of the tail, above them six that are digits.
+    const std::uint64_t padded = tail | (std::uint64_t{0x303030303030} << 16);
+    return (NonDigitBytes(head) | NonDigitBytes(padded)) == 0;
 }
 #endif
 
