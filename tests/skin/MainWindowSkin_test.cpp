@@ -197,14 +197,7 @@ private Q_SLOTS:
             bool Skinned = false, OkRestyled = false, Background = false, CloseOnly = false;
             QString Text;
         } seen;
-        QTimer::singleShot(0, Form1, [&] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
-            auto *box = dynamic_cast<TForm *>(QApplication::activeModalWidget());
-            const auto closeBox = qScopeGuard([box] {
-                if (box && box->isVisible()) box->close();
-            });
-            QVERIFY(box);
-            QTRY_VERIFY(TSkinData::IsSkinned(box));
+        OnSkinnedMessageBox(Form1, [&](TForm *box) {
             seen.Skinned = true;
             auto *ok = dynamic_cast<TButton *>(box->FindComponent("OK"));
             auto *message = dynamic_cast<TLabel *>(box->FindComponent("Message"));
@@ -240,14 +233,7 @@ private Q_SLOTS:
     QString MessageBoxDiffersFromReference() {
         Start();
         QString diff = QStringLiteral("no message box");
-        QTimer::singleShot(0, Form1, [&] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
-            auto *box = dynamic_cast<TForm *>(QApplication::activeModalWidget());
-            const auto closeBox = qScopeGuard([box] {
-                if (box && box->isVisible()) box->close();
-            });
-            QVERIFY(box);
-            QTRY_VERIFY(TSkinData::IsSkinned(box));
+        OnSkinnedMessageBox(Form1, [&](TForm *box) {
             QTRY_VERIFY(box->isActiveWindow());
             diff = DiffersFromReference(box->grab().toImage(), "MessageBox");
         });

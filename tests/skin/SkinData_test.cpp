@@ -656,15 +656,7 @@ private Q_SLOTS:
             bool Close = false, Minimize = true, Maximize = true;
             QString Title;
         } seen;
-        QTimer::singleShot(0, form.get(), [&] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
-            auto *box = dynamic_cast<TForm *>(QApplication::activeModalWidget());
-            // Whatever is seen, the box is closed in the end so that ShowMessage returns.
-            const auto closeBox = qScopeGuard([box] {
-                if (box && box->isVisible()) box->close();
-            });
-            QVERIFY(box);
-            QTRY_VERIFY(TSkinData::IsSkinned(box));
+        OnSkinnedMessageBox(form.get(), [&](TForm *box) {
             seen.Skinned = true;
             seen.Title = box->windowTitle();
             auto *ok = dynamic_cast<TButton *>(box->FindComponent("OK"));

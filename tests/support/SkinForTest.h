@@ -2,6 +2,8 @@
 // holds.
 #pragma once
 
+#include "platform/classlib/Forms.h"
+#include "platform/skin/SkinData.h"
 #include "platform/skin/SkinFormat.h"
 #include "platform/skin/SkinFrame.h"
 
@@ -10,6 +12,9 @@
 #include <QMenu>
 #include <QObject>
 #include <QPoint>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -56,4 +61,20 @@ inline QMenu *OpenContextMenu(QWidget *widget, QPoint at) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &event);
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+/// Once the event loop runs (in the modal message box that `context`'s test opens next), waits for
+/// the box to come up skinned and hands it to `look`. Whatever is seen, the box is closed in the
+/// end, so that the call that showed it returns.
+template <typename TLook> void OnSkinnedMessageBox(QObject *context, TLook look) {
+    QTimer::singleShot(0, context, [look] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto *box = dynamic_cast<TForm *>(QApplication::activeModalWidget());
+        const auto closeBox = qScopeGuard([box] {
+            if (box && box->isVisible()) box->close();
+        });
+        QVERIFY(box);
+        QTRY_VERIFY(TSkinData::IsSkinned(box));
+        look(box);
+    });
 }
