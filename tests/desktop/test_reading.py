@@ -52,6 +52,44 @@ class Reading(unittest.TestCase):
                 for _ in range(11):
                     d.press("BackSpace")
 
+    def test_the_start_button_under_the_pointer_shows_each_look_and_a_click_gives_the_reading(self):
+        d = self.d
+        frame = d.launch()
+        field = d.find(frame, "text")
+        desktop.wait_for(lambda: field.get_state_set().contains(d.Atspi.StateType.FOCUSED), "the focus")
+        d.type_text("13900000081")
+        desktop.wait_for(lambda: d.text_of(field) == "13900000081", "the number in the field")
+        button = d.find(frame, "push button", "开始预测")
+        x, y, w, h = d.extents(button)
+        d.move_pointer(x + w / 2, y + h + 40)
+        plain = d.settled(button)
+
+        def changed_from(before, what):
+            desktop.wait_for(lambda: d.grab_control(button).rgb != before.rgb, what)
+            return d.settled(button)
+
+        d.move_pointer(x + w / 2, y + h / 2)
+        hovered = changed_from(plain, "the button's look under the pointer")
+        d.xtest.fake_input(d.x, d.X.ButtonPress, 1)
+        d.x.sync()
+        pressed = changed_from(hovered, "the button's pressed look")
+        d.xtest.fake_input(d.x, d.X.ButtonRelease, 1)
+        d.x.sync()
+        desktop.wait_for(lambda: beside(d, frame, "号    码：") == "13900000081", "the reading")
+        released = changed_from(pressed, "the button's look once let go")
+        self.assertEqual(verse(d, frame), ["大展鸿图.信用得固", "无远弗界.可获成功"])
+        for look, name in ((plain, "plain"), (hovered, "hovered"), (pressed, "pressed"), (released, "released")):
+            look.save(f"start-button-{name}")
+        d.grab(*d.extents(frame)).save("window-after-a-click")
+        # Each look is painted as it was first drawn: pressed again, and let go again, the button
+        # shows the very same pixels.
+        d.xtest.fake_input(d.x, d.X.ButtonPress, 1)
+        d.x.sync()
+        self.assertEqual(changed_from(released, "the pressed look again").rgb, pressed.rgb)
+        d.xtest.fake_input(d.x, d.X.ButtonRelease, 1)
+        d.x.sync()
+        self.assertEqual(changed_from(pressed, "the look once let go again").rgb, released.rgb)
+
 
 class ScreenReader(Reading):
     """One program for all of these: none changes what the others look at."""
@@ -62,6 +100,7 @@ class ScreenReader(Reading):
         cls.frame = cls.d.launch()
 
     test_a_typed_number_and_enter_show_its_reading_in_the_five_labels = None
+    test_the_start_button_under_the_pointer_shows_each_look_and_a_click_gives_the_reading = None
 
     def test_the_reading_is_announced_when_it_is_shown(self):
         d = self.d
