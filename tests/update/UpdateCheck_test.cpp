@@ -70,6 +70,8 @@ private slots:
     void noticeShowsVersionAndAddress_data();
     void noticeShowsVersionAndAddress();
     void noticeShortensALongAddress();
+    void noticeShowsANonAsciiHostAsPunycode_data();
+    void noticeShowsANonAsciiHostAsPunycode();
     void noticeOpensTheAddressOnlyWhenAsked_data();
     void noticeOpensTheAddressOnlyWhenAsked();
     void showsOneNoticeAtATime();
@@ -382,6 +384,45 @@ void TUpdateCheckTest::noticeShortensALongAddress() {
     QVERIFY(check.Notice()->width() < 600);
     check.Notice()->DownloadButton()->click();
     QCOMPARE(FBrowser->Opened, QList<QUrl>{QUrl(QString::fromLatin1(url))});
+}
+
+void TUpdateCheckTest::noticeShowsANonAsciiHostAsPunycode_data() {
+    // The toolkit decodes a punycode host for display (QUrl::host() gives "exаmple.com"): the
+    // notice must not, or a look-alike name would pose as the maker's own.
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QString>("shown"); // empty: no notice at all
+    // A Cyrillic "а" in place of the Latin "a".
+    QTest::newRow("mixed script") << QByteArray("http://xn--exmple-4nf.com/setup.exe")
+                                  << QStringLiteral("http://xn--exmple-4nf.com/setup.exe");
+    QTest::newRow("mixed script, upper case")
+        << QByteArray("http://XN--EXMPLE-4NF.COM/setup.exe")
+        << QStringLiteral("http://xn--exmple-4nf.com/setup.exe");
+    QTest::newRow("Chinese host, Chinese path")
+        << QByteArray("http://xn--fsqu00a.xn--fiqs8s/%E4%B8%8B%E8%BD%BD")
+        << QStringLiteral("http://xn--fsqu00a.xn--fiqs8s/%E4%B8%8B%E8%BD%BD");
+    QTest::newRow("German host, on a domain browsers show decoded")
+        << QByteArray("https://xn--mller-kva.de/") << QStringLiteral("https://xn--mller-kva.de/");
+    // The update text's addresses are printable ASCII; a host in any other form is refused.
+    QTest::newRow("raw UTF-8") << QByteArray("http://ex\xD0\xB0mple.com/setup.exe") << QString();
+    QTest::newRow("percent-encoded")
+        << QByteArray("http://ex%D0%B0mple.com/setup.exe") << QString();
+}
+
+void TUpdateCheckTest::noticeShowsANonAsciiHostAsPunycode() {
+    QFETCH(QByteArray, url);
+    QFETCH(QString, shown);
+    FServer->Serve("/idn", FServer->Ok("version=9\nurl=" + url + "\n"));
+    TUpdateCheck check;
+    RunCheck(check, 0, FServer->Address("/idn"),
+             shown.isEmpty() ? TOutcome::Malformed : TOutcome::NoticeShown);
+    if (QTest::currentTestFailed() || shown.isEmpty()) return;
+    const QLabel *address = check.Notice()->findChild<QLabel *>("lblAddress");
+    QCOMPARE(address->text(), "下载地址：" + shown);
+    QCOMPARE(address->toolTip(), shown);
+    // What the button opens is the address shown.
+    check.Notice()->DownloadButton()->click();
+    QCOMPARE(FBrowser->Opened.size(), 1);
+    QCOMPARE(QString::fromLatin1(FBrowser->Opened.first().toEncoded()), shown);
 }
 
 void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data() {
