@@ -130,6 +130,15 @@ void TUpdateCheckTest::initTestCase() {
                             QByteArray::number(UpdateText("9").size(), 16) + "\r\n" +
                             UpdateText("9") + "\r\n0\r\n\r\n");
     s.Serve("/cut-short", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + UpdateText("9"));
+    // A reset is no end of an answer: only the server's orderly close, or the last byte of an
+    // announced length, is.
+    const QByteArray cutAddress = UpdateText("9").first(UpdateText("9").indexOf("invalid"));
+    s.ServeThenReset("/reset-mid-address", s.Ok(cutAddress, false));
+    s.ServeThenReset("/reset-after-the-text", s.Ok(UpdateText("9"), false));
+    s.ServeThenReset("/reset-before-the-length",
+                     "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + UpdateText("9"));
+    s.ServeThenReset("/reset-after-the-length", s.Ok(UpdateText("9")));
+    s.ServeThenReset("/reset-after-more-than-the-length", s.Ok(UpdateText("9")) + "garbage=1\n");
     s.Serve("/two-lengths", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
                                 QByteArray::number(UpdateText("9").size()) + "\r\n\r\n" +
                                 UpdateText("9"));
@@ -228,6 +237,16 @@ void TUpdateCheckTest::answersEveryServer_data() {
         << QByteArray("/chunked") << TOutcome::NetworkError;
     QTest::newRow("fewer bytes than announced")
         << QByteArray("/cut-short") << TOutcome::NetworkError;
+    QTest::newRow("reset mid-address, no length")
+        << QByteArray("/reset-mid-address") << TOutcome::NetworkError;
+    QTest::newRow("reset after a whole text, no length")
+        << QByteArray("/reset-after-the-text") << TOutcome::NetworkError;
+    QTest::newRow("reset before the announced length")
+        << QByteArray("/reset-before-the-length") << TOutcome::NetworkError;
+    QTest::newRow("reset after the announced length")
+        << QByteArray("/reset-after-the-length") << TOutcome::NoticeShown;
+    QTest::newRow("reset after more than the announced length")
+        << QByteArray("/reset-after-more-than-the-length") << TOutcome::NoticeShown;
     QTest::newRow("two different lengths") << QByteArray("/two-lengths") << TOutcome::NetworkError;
     QTest::newRow("lines ending in LF") << QByteArray("/lf-only") << TOutcome::NoticeShown;
     QTest::newRow("more bytes than announced")
