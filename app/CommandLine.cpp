@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <string>
+
 #ifdef HAOMA_X11_CHECK
 #include <xcb/xcb.h>
 #endif
@@ -142,10 +144,17 @@ std::string DisplayProblem(const TCommandLine &commandLine) {
     std::string display = commandLine.Display;
     if (display.empty()) display = qgetenv("DISPLAY").toStdString();
     if (display.empty()) return NoDisplay("未设置 DISPLAY", "DISPLAY is not set");
-    xcb_connection_t *connection = xcb_connect(display.c_str(), nullptr);
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(display.c_str(), &screen);
     const bool failed = xcb_connection_has_error(connection) != 0;
+    // A server without the screen the name asks for (":0.7") is as useless to the toolkit,
+    // which would abort on it.
+    const bool noScreen = !failed && screen >= xcb_setup_roots_length(xcb_get_setup(connection));
     xcb_disconnect(connection);
     if (failed) return NoDisplay("无法打开显示 " + display, "cannot open display " + display);
+    if (noScreen)
+        return NoDisplay("显示 " + display + " 没有屏幕 " + std::to_string(screen),
+                         "display " + display + " has no screen " + std::to_string(screen));
     return {};
 #else
     (void)commandLine;

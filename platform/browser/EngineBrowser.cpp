@@ -225,6 +225,9 @@ void TEngineBrowser::CreateView() {
     FPage->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     layout->addWidget(FView);
     FFrame->setFocusProxy(FView);
+    // A drop from another program would hand the page what was dropped, files included: the
+    // view takes none (nor its inner widget, below), and the frame under it takes none either.
+    FView->setAcceptDrops(false);
 
     QWebEngineScript readiness;
     readiness.setName(kReadinessScript);
@@ -337,7 +340,9 @@ void TEngineBrowser::WatchFocusProxy() {
     if (proxy == FFocusProxy) return;
     if (FFocusProxy) FFocusProxy->removeEventFilter(this);
     FFocusProxy = proxy;
-    if (proxy) proxy->installEventFilter(this);
+    if (!proxy) return;
+    proxy->installEventFilter(this);
+    proxy->setAcceptDrops(false);
 }
 
 void TEngineBrowser::FocusChanged(QWidget *now) {

@@ -220,6 +220,9 @@ TEdit::TEdit(TComponent *owner) : QLineEdit(nullptr), TWinControl(owner) {
     setFocusPolicy(Qt::StrongFocus);
     SetTabStop(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // An edit control takes no drops from other programs (none is registered as an OLE drop
+    // target); its text comes from the keyboard and the clipboard.
+    setAcceptDrops(false);
     setValidator(new TWholeCharacters(this));
     connect(this, &QLineEdit::textChanged, this,
             [this] { RaiseSafely([this] { OnChange(this); }); });

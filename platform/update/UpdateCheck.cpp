@@ -10,8 +10,16 @@
 #include <QSslSocket>
 #endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -81,6 +89,25 @@ std::optional<THead> ParseHead(QByteArrayView head) {
     }
     if (first) return std::nullopt; // not even a status line
     return result;
+}
+
+// What a plain connection holds next, asked of the system without taking anything: the toolkit
+// reports a reset on read as the remote host having closed, as it does the orderly close, and
+// only the one ends an answer.
+enum class TPending { Data, Nothing, Closed, Failed };
+
+TPending PeekConnection(qintptr descriptor) {
+    char next = 0;
+#ifdef Q_OS_WIN
+    const int got = ::recv(SOCKET(descriptor), &next, 1, MSG_PEEK);
+    if (got < 0) return WSAGetLastError() == WSAEWOULDBLOCK ? TPending::Nothing : TPending::Failed;
+#else
+    const ssize_t got = ::recv(int(descriptor), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? TPending::Nothing
+                                                                         : TPending::Failed;
+#endif
+    return got > 0 ? TPending::Data : TPending::Closed;
 }
 
 // Where the head ends and the body starts, or 0 while the blank line has not come.
@@ -157,7 +184,10 @@ void TUpdateCheck::Send(const QUrl &url) {
         QTimer::singleShot(0, this, [this] { Finish(TOutcome::NetworkError); });
         return;
     }
-    FSocket->connectToHost(host, quint16(url.port(80)));
+    // Unbuffered, so that the socket reads only when this check does, and the check can first
+    // ask the system whether the connection ended in order or was reset.
+    FSocket->connectToHost(host, quint16(url.port(80)),
+                           QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void TUpdateCheck::SendRequest() {
@@ -177,7 +207,27 @@ void TUpdateCheck::SendRequest() {
 void TUpdateCheck::ReadyRead() {
     if (!FSocket) return;
     if (FExpiry.hasExpired()) return Finish(TOutcome::TimedOut);
-    FAnswer += FSocket->read(MaxAnswerBytes + 1 - FAnswer.size());
+    if (FSocket->openMode() & QIODevice::Unbuffered) {
+        switch (PeekConnection(FSocket->socketDescriptor())) {
+        case TPending::Failed:
+            return Finish(TOutcome::NetworkError); // a reset
+        case TPending::Closed:
+            return AnswerClosed();
+        case TPending::Data:
+        case TPending::Nothing:
+            break;
+        }
+        // No more than the system holds, so that the toolkit reads once and never meets the end
+        // itself; a read of nothing lets the socket watch the connection again.
+        const qint64 room = MaxAnswerBytes + 1 - FAnswer.size();
+        FAnswer += FSocket->read(std::clamp<qint64>(FSocket->bytesAvailable(), 1, room));
+        // The toolkit's own read failed: whatever ended the connection, it was not seen to be
+        // orderly.
+        if (FSocket->state() != QAbstractSocket::ConnectedState)
+            return Finish(TOutcome::NetworkError);
+    } else {
+        FAnswer += FSocket->read(MaxAnswerBytes + 1 - FAnswer.size());
+    }
     if (!FHeadBytes) {
         FHeadBytes = HeadLength(FAnswer);
         if (FHeadBytes && !HeadReceived()) return;
@@ -222,17 +272,26 @@ bool TUpdateCheck::HeadReceived() {
 
 void TUpdateCheck::SocketEnded() {
     if (!FSocket) return;
+    // A plain connection's orderly close is seen in ReadyRead alone; the socket reports an end
+    // of its own only for what went wrong (refused, a failed write).
+    if (FSocket->openMode() & QIODevice::Unbuffered)
+        return Finish(FExpiry.hasExpired() ? TOutcome::TimedOut : TOutcome::NetworkError);
     // What came before the end is read first: an answer without a length ends with the close.
     if (FSocket->bytesAvailable() > 0) ReadyRead();
     if (!FSocket) return;
-    if (FExpiry.hasExpired()) return Finish(TOutcome::TimedOut);
-    // Only the server's orderly close ends an answer, and only one without a length: one with a
-    // length is concluded when its last byte comes.
+    // Over TLS the toolkit tells no reset from a close.
     const QAbstractSocket::SocketError error = FSocket->error();
-    const bool closed = error == QAbstractSocket::RemoteHostClosedError ||
-                        error == QAbstractSocket::UnknownSocketError;
-    // Refused, reset, a TLS failure, no complete head, or fewer bytes than announced.
-    if (!closed || !FHeadBytes || FLength) return Finish(TOutcome::NetworkError);
+    if (error != QAbstractSocket::RemoteHostClosedError &&
+        error != QAbstractSocket::UnknownSocketError)
+        return Finish(TOutcome::NetworkError); // refused, a TLS failure
+    AnswerClosed();
+}
+
+void TUpdateCheck::AnswerClosed() {
+    if (FExpiry.hasExpired()) return Finish(TOutcome::TimedOut);
+    // The server's orderly close ends an answer without a length; one with a length is
+    // concluded when its last byte comes. No complete head, or fewer bytes than announced.
+    if (!FHeadBytes || FLength) return Finish(TOutcome::NetworkError);
     Finish(Conclude());
 }
 

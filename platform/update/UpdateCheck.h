@@ -69,6 +69,8 @@ private:
     void SendRequest();
     void ReadyRead();
     void SocketEnded();
+    /// The server closed the connection in order.
+    void AnswerClosed();
     /// Takes what the head says; returns false when the exchange ends there.
     bool HeadReceived();
     std::optional<QUrl> RedirectTarget(const QByteArray &location) const;

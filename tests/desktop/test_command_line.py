@@ -136,6 +136,20 @@ class NoDisplay(unittest.TestCase):
                 self.assertIn("xvfb-run", lines[0])
                 self.assertEqual(result.stdout, b"")
 
+    def test_a_server_without_the_screen_asked_for_is_no_display_either(self):
+        with Xvfb() as x:
+            for name, env, args in [
+                    ("DISPLAY", bare_environment(DISPLAY=x.display + ".7"), []),
+                    ("-display", bare_environment(), ["-display", x.display + ".1"])]:
+                with self.subTest(given=name):
+                    result = run(args, env)
+                    self.assertEqual(result.returncode, 1, result.stderr.decode())
+                    lines = result.stderr.decode().splitlines()
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn(x.display, lines[0])
+                    self.assertIn("xvfb-run", lines[0])
+                    self.assertEqual(result.stdout, b"")
+
 
 class QuietRun(unittest.TestCase):
     """An ordinary run on an X display: the window maps, is closed, and nothing is written."""

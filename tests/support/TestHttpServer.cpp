@@ -7,6 +7,14 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+using TNativeSocket = SOCKET;
+#else
+#include <sys/socket.h>
+using TNativeSocket = int;
+#endif
+
 TTestHttpServer::TTestHttpServer(QObject *parent) : QObject(parent) {
     connect(&FServer, &QTcpServer::newConnection, this, &TTestHttpServer::Accept);
     FServer.listen(QHostAddress::LocalHost, 0);
@@ -21,6 +29,10 @@ void TTestHttpServer::SetPage(const QString &path, const QByteArray &body,
 
 void TTestHttpServer::Serve(const QString &path, const QByteArray &response) {
     FRoutes.insert(path, TRoute{TMode::Full, response, {}, {}});
+}
+
+void TTestHttpServer::ServeThenReset(const QString &path, const QByteArray &response) {
+    FRoutes.insert(path, TRoute{TMode::Reset, response, {}, {}});
 }
 
 void TTestHttpServer::ServeSlowly(const QString &path, const QByteArray &head,
@@ -102,6 +114,21 @@ void TTestHttpServer::Answer(QTcpSocket *socket, const QByteArray &request) {
     case TMode::Full:
         socket->disconnectFromHost();
         return;
+    case TMode::Reset: {
+        // A linger time of zero makes the close a reset; the answer goes out to the last byte
+        // first, so that the client has it all in hand before the reset comes.
+        auto reset = [socket] {
+            if (socket->bytesToWrite() > 0) return;
+            const linger now{1, 0};
+            setsockopt(TNativeSocket(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                       reinterpret_cast<const char *>(&now), sizeof now);
+            socket->abort();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, reset);
+        socket->flush();
+        reset();
+        return;
+    }
     case TMode::Slow: {
         auto *timer = new QTimer(socket);
         connect(timer, &QTimer::timeout, socket,

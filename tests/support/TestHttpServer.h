@@ -26,6 +26,9 @@ public:
                  const QByteArray &contentType = "text/html; charset=utf-8");
     /// Answers path with `response` as it stands (status line, headers and body), then closes.
     void Serve(const QString &path, const QByteArray &response);
+    /// Answers path with `response`, then resets the connection (a TCP RST, not the orderly
+    /// close) once every byte has gone out.
+    void ServeThenReset(const QString &path, const QByteArray &response);
     /// Sends `head` at once, then `body` one byte per `interval`, then closes.
     void ServeSlowly(const QString &path, const QByteArray &head, const QByteArray &body,
                      std::chrono::milliseconds interval);
@@ -57,7 +60,7 @@ public:
     static QByteArray Redirect(const QByteArray &location);
 
 private:
-    enum class TMode { Full, Slow, Endless };
+    enum class TMode { Full, Reset, Slow, Endless };
     struct TRoute {
         TMode Mode = TMode::Full;
         QByteArray Response; // everything, or the head when slow or endless

@@ -70,6 +70,8 @@ private slots:
     void noticeShowsVersionAndAddress_data();
     void noticeShowsVersionAndAddress();
     void noticeShortensALongAddress();
+    void noticeShowsANonAsciiHostAsPunycode_data();
+    void noticeShowsANonAsciiHostAsPunycode();
     void noticeOpensTheAddressOnlyWhenAsked_data();
     void noticeOpensTheAddressOnlyWhenAsked();
     void showsOneNoticeAtATime();
@@ -128,6 +130,15 @@ void TUpdateCheckTest::initTestCase() {
                             QByteArray::number(UpdateText("9").size(), 16) + "\r\n" +
                             UpdateText("9") + "\r\n0\r\n\r\n");
     s.Serve("/cut-short", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + UpdateText("9"));
+    // A reset is no end of an answer: only the server's orderly close, or the last byte of an
+    // announced length, is.
+    const QByteArray cutAddress = UpdateText("9").first(UpdateText("9").indexOf("invalid"));
+    s.ServeThenReset("/reset-mid-address", s.Ok(cutAddress, false));
+    s.ServeThenReset("/reset-after-the-text", s.Ok(UpdateText("9"), false));
+    s.ServeThenReset("/reset-before-the-length",
+                     "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + UpdateText("9"));
+    s.ServeThenReset("/reset-after-the-length", s.Ok(UpdateText("9")));
+    s.ServeThenReset("/reset-after-more-than-the-length", s.Ok(UpdateText("9")) + "garbage=1\n");
     s.Serve("/two-lengths", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: " +
                                 QByteArray::number(UpdateText("9").size()) + "\r\n\r\n" +
                                 UpdateText("9"));
@@ -226,6 +237,16 @@ void TUpdateCheckTest::answersEveryServer_data() {
         << QByteArray("/chunked") << TOutcome::NetworkError;
     QTest::newRow("fewer bytes than announced")
         << QByteArray("/cut-short") << TOutcome::NetworkError;
+    QTest::newRow("reset mid-address, no length")
+        << QByteArray("/reset-mid-address") << TOutcome::NetworkError;
+    QTest::newRow("reset after a whole text, no length")
+        << QByteArray("/reset-after-the-text") << TOutcome::NetworkError;
+    QTest::newRow("reset before the announced length")
+        << QByteArray("/reset-before-the-length") << TOutcome::NetworkError;
+    QTest::newRow("reset after the announced length")
+        << QByteArray("/reset-after-the-length") << TOutcome::NoticeShown;
+    QTest::newRow("reset after more than the announced length")
+        << QByteArray("/reset-after-more-than-the-length") << TOutcome::NoticeShown;
     QTest::newRow("two different lengths") << QByteArray("/two-lengths") << TOutcome::NetworkError;
     QTest::newRow("lines ending in LF") << QByteArray("/lf-only") << TOutcome::NoticeShown;
     QTest::newRow("more bytes than announced")
@@ -382,6 +403,45 @@ void TUpdateCheckTest::noticeShortensALongAddress() {
     QVERIFY(check.Notice()->width() < 600);
     check.Notice()->DownloadButton()->click();
     QCOMPARE(FBrowser->Opened, QList<QUrl>{QUrl(QString::fromLatin1(url))});
+}
+
+void TUpdateCheckTest::noticeShowsANonAsciiHostAsPunycode_data() {
+    // The toolkit decodes a punycode host for display (QUrl::host() gives "exаmple.com"): the
+    // notice must not, or a look-alike name would pose as the maker's own.
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QString>("shown"); // empty: no notice at all
+    // A Cyrillic "а" in place of the Latin "a".
+    QTest::newRow("mixed script") << QByteArray("http://xn--exmple-4nf.com/setup.exe")
+                                  << QStringLiteral("http://xn--exmple-4nf.com/setup.exe");
+    QTest::newRow("mixed script, upper case")
+        << QByteArray("http://XN--EXMPLE-4NF.COM/setup.exe")
+        << QStringLiteral("http://xn--exmple-4nf.com/setup.exe");
+    QTest::newRow("Chinese host, Chinese path")
+        << QByteArray("http://xn--fsqu00a.xn--fiqs8s/%E4%B8%8B%E8%BD%BD")
+        << QStringLiteral("http://xn--fsqu00a.xn--fiqs8s/%E4%B8%8B%E8%BD%BD");
+    QTest::newRow("German host, on a domain browsers show decoded")
+        << QByteArray("https://xn--mller-kva.de/") << QStringLiteral("https://xn--mller-kva.de/");
+    // The update text's addresses are printable ASCII; a host in any other form is refused.
+    QTest::newRow("raw UTF-8") << QByteArray("http://ex\xD0\xB0mple.com/setup.exe") << QString();
+    QTest::newRow("percent-encoded")
+        << QByteArray("http://ex%D0%B0mple.com/setup.exe") << QString();
+}
+
+void TUpdateCheckTest::noticeShowsANonAsciiHostAsPunycode() {
+    QFETCH(QByteArray, url);
+    QFETCH(QString, shown);
+    FServer->Serve("/idn", FServer->Ok("version=9\nurl=" + url + "\n"));
+    TUpdateCheck check;
+    RunCheck(check, 0, FServer->Address("/idn"),
+             shown.isEmpty() ? TOutcome::Malformed : TOutcome::NoticeShown);
+    if (QTest::currentTestFailed() || shown.isEmpty()) return;
+    const QLabel *address = check.Notice()->findChild<QLabel *>("lblAddress");
+    QCOMPARE(address->text(), "下载地址：" + shown);
+    QCOMPARE(address->toolTip(), shown);
+    // What the button opens is the address shown.
+    check.Notice()->DownloadButton()->click();
+    QCOMPARE(FBrowser->Opened.size(), 1);
+    QCOMPARE(QString::fromLatin1(FBrowser->Opened.first().toEncoded()), shown);
 }
 
 void TUpdateCheckTest::noticeOpensTheAddressOnlyWhenAsked_data() {
