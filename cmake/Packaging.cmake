@@ -14,7 +14,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/linux/${HAOMA_APP_ID}.desktop DESTINATIO
 configure_file(${PROJECT_SOURCE_DIR}/app/linux/${HAOMA_APP_ID}.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/packaging/${HAOMA_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/${HAOMA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size IN ITEMS 16 24 32 48 64 128 256)
+foreach(size IN LISTS HAOMA_ICON_SIZES)
   install(FILES ${PROJECT_SOURCE_DIR}/app/linux/icons/${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${HAOMA_APP_ID}.png)
 endforeach()
