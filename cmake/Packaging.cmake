@@ -1,7 +1,7 @@
 # Installing like a desktop program, and the Debian package (scripts/package).
 include(GNUInstallDirs)
 
-set(HAOMA_APP_ID org.haoma.Haoma)
+# HAOMA_APP_ID (the desktop entry's name) and HAOMA_ICON_SIZES come from app/.
 set(HAOMA_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/haoma)
 
 # The update library lives in a private folder; the program finds it through its RUNPATH.
@@ -53,8 +53,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/platform/upd
 # toolkit's Chinese translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, libqt6webenginecore6-bin, qt6-translations-l10n")
 # Chinese is typed through an input method: the toolkit carries the ibus module itself, fcitx5's
-# module for Qt 6 is a package of its own.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
+# module for Qt 6 is a package of its own. On a Wayland desktop the toolkit's Wayland module lets
+# the window be a Wayland window, known to the shell by the desktop entry's name.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
