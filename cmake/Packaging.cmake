@@ -20,6 +20,9 @@ foreach(size IN LISTS HAOMA_ICON_SIZES)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/app/linux/icons/scalable.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${HAOMA_APP_ID}.svg)
+# haoma-rank's completion, where bash-completion looks for a command's own.
+install(FILES ${PROJECT_SOURCE_DIR}/app/linux/haoma-rank.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME haoma-rank)
 
 # Debian wants the copyright, a compressed changelog and a compressed manual page.
 set(doc ${CMAKE_CURRENT_BINARY_DIR}/packaging)
