@@ -28,11 +28,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/linux/haoma-rank.bash-completion
 set(doc ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${doc})
 set(linux ${PROJECT_SOURCE_DIR}/app/linux)
+# The program's page names the maker's site too.
+configure_file(${linux}/haoma.6.in ${doc}/haoma.6 @ONLY)
 add_custom_command(OUTPUT ${doc}/changelog.gz ${doc}/haoma.6.gz ${doc}/haoma-rank.1.gz
   COMMAND gzip -9n -c ${linux}/changelog > ${doc}/changelog.gz
-  COMMAND gzip -9n -c ${linux}/haoma.6 > ${doc}/haoma.6.gz
+  COMMAND gzip -9n -c ${doc}/haoma.6 > ${doc}/haoma.6.gz
   COMMAND gzip -9n -c ${linux}/haoma-rank.1 > ${doc}/haoma-rank.1.gz
-  DEPENDS ${linux}/changelog ${linux}/haoma.6 ${linux}/haoma-rank.1)
+  DEPENDS ${linux}/changelog ${doc}/haoma.6 ${linux}/haoma-rank.1)
 add_custom_target(packaging_docs ALL DEPENDS ${doc}/changelog.gz ${doc}/haoma.6.gz ${doc}/haoma-rank.1.gz)
 install(FILES ${linux}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${doc}/haoma.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
