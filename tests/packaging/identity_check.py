@@ -2,7 +2,8 @@
 metainfo provides every command the package installs; haoma-rank's bash completion, where
 bash-completion looks, completes its options and then files; the window's class on X11 is the
 desktop entry's StartupWMClass and its icon carries every size of the package's icon set; on
-Wayland the window's app id is the desktop entry's name; the manual names the site's addresses.
+Wayland the window's app id is the desktop entry's name; the Windows icon resource holds the same
+sizes; the manual names the site's addresses.
 
 Usage: identity_check.py UNPACKED_ROOT SOURCE_DIR
 The program runs without a network (its own network namespace) on a display of its own.
@@ -16,6 +17,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -145,6 +147,12 @@ def by_width(size):
     return int(size.split("x")[0])
 
 
+def icon_set(root):
+    """The sizes of the package's hicolor PNGs, as "16x16" and so on, smallest first."""
+    return sorted((os.path.basename(os.path.dirname(os.path.dirname(p))) for p in
+                   glob.glob(f"{root}/usr/share/icons/hicolor/*x*/apps/{APP_ID}.png")), key=by_width)
+
+
 def check_x11_window(root, folder):
     from Xlib import X, display
 
@@ -180,11 +188,8 @@ def check_x11_window(root, folder):
         width, height = values[at], values[at + 1]
         sizes.append(f"{width}x{height}")
         at += 2 + width * height
-    icon_set = sorted((os.path.basename(os.path.dirname(os.path.dirname(p))) for p in
-                       glob.glob(f"{root}/usr/share/icons/hicolor/*x*/apps/{APP_ID}.png")),
-                      key=by_width)
-    check(sorted(sizes, key=by_width) == icon_set,
-          f"the window's _NET_WM_ICON holds {sizes}, the icon set {icon_set}")
+    check(sorted(sizes, key=by_width) == icon_set(root),
+          f"the window's _NET_WM_ICON holds {sizes}, the icon set {icon_set(root)}")
     print(f"X11: WM_CLASS {instance}.{wm_class}; _NET_WM_ICON {' '.join(sizes)}")
 
 
@@ -218,6 +223,16 @@ def check_wayland_app_id(root, folder):
     print(f"Wayland: app id {given}")
 
 
+def check_windows_icon(root, source_dir):
+    """The Windows programs' icon resource holds every size of the package's icon set too."""
+    with open(os.path.join(source_dir, "app/windows/haoma.ico"), "rb") as f:
+        data = f.read()
+    count = struct.unpack("<H", data[4:6])[0]
+    sizes = sorted((f"{data[6 + 16 * i] or 256}x{data[7 + 16 * i] or 256}" for i in range(count)),
+                   key=by_width)
+    check(sizes == icon_set(root), f"haoma.ico holds {sizes}, the icon set {icon_set(root)}")
+
+
 def check_manual(root, source_dir):
     with open(os.path.join(source_dir, "app/SiteAddresses.h"), encoding="utf-8") as f:
         paths = re.findall(r'Path = "([^"]+)"', f.read())
@@ -238,6 +253,7 @@ def main():
     check_metainfo(root)
     check_completion(root)
     check_manual(root, source_dir)
+    check_windows_icon(root, source_dir)
     with tempfile.TemporaryDirectory() as folder:
         timed_out = False
         for check_window in (check_x11_window, check_wayland_app_id):
