@@ -5,8 +5,17 @@
 #include "platform/skin/SkinData.h"
 #include "webhost/WebBrowseEx.h"
 
+#include <QGuiApplication>
+
+#ifndef HAOMA_APP_ID
+#error "HAOMA_APP_ID is set by the build"
+#endif
+
 void SetUpProgram() {
     RegisterSkinClasses(); // the skin pack's module, before the program's own
     RegisterWebHostClasses();
     Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+    // The desktop entry's name: on Wayland it is the window's app id, by which the shell and the
+    // portals find the entry and its icon (on X11 the entry names the window's class instead).
+    QGuiApplication::setDesktopFileName(QStringLiteral(HAOMA_APP_ID));
 }

@@ -1,7 +1,7 @@
 # Installing like a desktop program, and the Debian package (scripts/package).
 include(GNUInstallDirs)
 
-set(HAOMA_APP_ID org.haoma.Haoma)
+# HAOMA_APP_ID (the desktop entry's name) and HAOMA_ICON_SIZES come from app/.
 set(HAOMA_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/haoma)
 
 # The update library lives in a private folder; the program finds it through its RUNPATH.
@@ -14,22 +14,27 @@ install(FILES ${PROJECT_SOURCE_DIR}/app/linux/${HAOMA_APP_ID}.desktop DESTINATIO
 configure_file(${PROJECT_SOURCE_DIR}/app/linux/${HAOMA_APP_ID}.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/packaging/${HAOMA_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/${HAOMA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size IN ITEMS 16 24 32 48 64 128 256)
+foreach(size IN LISTS HAOMA_ICON_SIZES)
   install(FILES ${PROJECT_SOURCE_DIR}/app/linux/icons/${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${HAOMA_APP_ID}.png)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/app/linux/icons/scalable.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${HAOMA_APP_ID}.svg)
+# haoma-rank's completion, where bash-completion looks for a command's own.
+install(FILES ${PROJECT_SOURCE_DIR}/app/linux/haoma-rank.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME haoma-rank)
 
 # Debian wants the copyright, a compressed changelog and a compressed manual page.
 set(doc ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${doc})
 set(linux ${PROJECT_SOURCE_DIR}/app/linux)
+# The program's page names the maker's site too.
+configure_file(${linux}/haoma.6.in ${doc}/haoma.6 @ONLY)
 add_custom_command(OUTPUT ${doc}/changelog.gz ${doc}/haoma.6.gz ${doc}/haoma-rank.1.gz
   COMMAND gzip -9n -c ${linux}/changelog > ${doc}/changelog.gz
-  COMMAND gzip -9n -c ${linux}/haoma.6 > ${doc}/haoma.6.gz
+  COMMAND gzip -9n -c ${doc}/haoma.6 > ${doc}/haoma.6.gz
   COMMAND gzip -9n -c ${linux}/haoma-rank.1 > ${doc}/haoma-rank.1.gz
-  DEPENDS ${linux}/changelog ${linux}/haoma.6 ${linux}/haoma-rank.1)
+  DEPENDS ${linux}/changelog ${doc}/haoma.6 ${linux}/haoma-rank.1)
 add_custom_target(packaging_docs ALL DEPENDS ${doc}/changelog.gz ${doc}/haoma.6.gz ${doc}/haoma-rank.1.gz)
 install(FILES ${linux}/copyright ${doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${doc}/haoma.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -53,8 +58,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/platform/upd
 # toolkit's Chinese translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, libqt6webenginecore6-bin, qt6-translations-l10n")
 # Chinese is typed through an input method: the toolkit carries the ibus module itself, fcitx5's
-# module for Qt 6 is a package of its own.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
+# module for Qt 6 is a package of its own. On a Wayland desktop the toolkit's Wayland module lets
+# the window be a Wayland window, known to the shell by the desktop entry's name.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -7,6 +7,7 @@
 #include "platform/classlib/KeyState.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -37,6 +38,16 @@ std::unique_ptr<QApplication> MakeQtApplication(int &argc, char **argv) {
     return application;
 }
 
+// The program's icon resource, one image per size as a Windows icon holds them: every image in
+// the resource folder :/MAINICON, each added at its own size.
+QIcon MainIcon() {
+    QIcon icon;
+    QDirIterator images(QStringLiteral(":/MAINICON"), QDir::Files);
+    while (images.hasNext())
+        icon.addFile(images.next());
+    return icon;
+}
+
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv) : FQtApplication(MakeQtApplication(argc, argv)) {
@@ -61,8 +72,7 @@ void TApplication::Setup() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // The program file's resources, as a Windows program carries them: the application icon
     // (every window without one of its own shows it) and the version.
-    if (QFile::exists(QStringLiteral(":/MAINICON")))
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    if (const QIcon icon = MainIcon(); !icon.isNull()) QApplication::setWindowIcon(icon);
     QFile version(QStringLiteral(":/VERSION"));
     if (version.open(QIODevice::ReadOnly))
         QCoreApplication::setApplicationVersion(QString::fromLatin1(version.readAll().trimmed()));

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -576,10 +577,18 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.8.3"));
         const QIcon icon = Form1->windowIcon();
         QVERIFY(!icon.isNull());
-        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
-        const QImage image = icon.pixmap(32, 32).toImage();
-        QCOMPARE(image.size(), QSize(32, 32));
-        QVERIFY(image.hasAlphaChannel());
+        // One image for each size of the desktop's icon set, each drawn at that size.
+        QList<QSize> sizes = icon.availableSizes();
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        const QList<QSize> iconSet{{16, 16}, {24, 24},   {32, 32},  {48, 48},
+                                   {64, 64}, {128, 128}, {256, 256}};
+        QCOMPARE(sizes, iconSet);
+        for (const QSize size : iconSet) {
+            const QImage image = icon.pixmap(size).toImage();
+            QCOMPARE(image.size(), size);
+            QVERIFY(image.hasAlphaChannel());
+        }
     }
 
     void everyTextIsDrawnWholeInsideItsControl() {

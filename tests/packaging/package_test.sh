@@ -13,6 +13,8 @@ echo "package: $deb"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/unpacked"
+# How a desktop knows the program: metainfo, bash completion, window class, icon sizes, app id.
+/usr/bin/python3 tests/packaging/identity_check.py "$work/unpacked" "$source_dir"
 entry=$work/unpacked/usr/share/applications/org.haoma.Haoma.desktop
 metainfo=$work/unpacked/usr/share/metainfo/org.haoma.Haoma.metainfo.xml
 
