@@ -13,14 +13,14 @@
 #include <QWidget>
 #include <algorithm>
 
-namespace {
-
 int MulDiv(int value, int m, int d) {
     if (d == 0) return value;
     const long long product = static_cast<long long>(value) * m;
     // Rounds half away from zero.
     return static_cast<int>(product >= 0 ? (product + d / 2) / d : (product - d / 2) / d);
 }
+
+namespace {
 
 Qt::CursorShape CursorShape(TCursor cursor) {
     switch (cursor) {

@@ -35,6 +35,10 @@ constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 
+/// value * m / d, rounded half away from zero; value itself when d is 0. The scaling of sizes
+/// and fonts.
+int MulDiv(int value, int m, int d);
+
 /// QString and AnsiString (code page 936) of the class library's texts.
 QString AnsiToQString(const AnsiString &text);
 AnsiString QStringToAnsi(const QString &text);

@@ -13,12 +13,6 @@ namespace {
 constexpr TIdentName<TBevelCut> BevelNames[] = {
     {"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
 
-int MulDiv(int value, int m, int d) {
-    if (d == 0) return value;
-    const long long product = static_cast<long long>(value) * m;
-    return static_cast<int>(product >= 0 ? (product + d / 2) / d : (product - d / 2) / d);
-}
-
 } // namespace
 
 // TPanel

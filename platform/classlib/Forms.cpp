@@ -21,12 +21,6 @@ namespace {
 int ScreenPpiOverride = 0;
 IFormWatcher *Watcher = nullptr;
 
-int MulDiv(int value, int m, int d) {
-    if (d == 0) return value;
-    const long long product = static_cast<long long>(value) * m;
-    return static_cast<int>(product >= 0 ? (product + d / 2) / d : (product - d / 2) / d);
-}
-
 constexpr TIdentName<TFormBorderStyle> BorderStyleNames[] = {
     {"bsNone", bsNone},     {"bsSingle", bsSingle},         {"bsSizeable", bsSizeable},
     {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};

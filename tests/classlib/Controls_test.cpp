@@ -159,6 +159,28 @@ private Q_SLOTS:
         QCOMPARE(own->Font().Height(), -16);
     }
 
+    void scalingRoundsHalfAwayFromZero_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("d");
+        QTest::addColumn<int>("scaled");
+        QTest::newRow("exact") << 12 << 120 << 96 << 15;
+        QTest::newRow("half") << 10 << 3 << 4 << 8;            // 7.5
+        QTest::newRow("below half") << 9 << 13 << 20 << 6;     // 5.85
+        QTest::newRow("above half") << 11 << 13 << 20 << 7;    // 7.15
+        QTest::newRow("negative half") << -10 << 3 << 4 << -8; // -7.5
+        QTest::newRow("negative font height") << -12 << 144 << 96 << -18;
+        QTest::newRow("no divisor") << 42 << 5 << 0 << 42;
+        QTest::newRow("past int on the way") << 2000000000 << 3 << 4 << 1500000000;
+    }
+    void scalingRoundsHalfAwayFromZero() {
+        QFETCH(int, value);
+        QFETCH(int, m);
+        QFETCH(int, d);
+        QFETCH(int, scaled);
+        QCOMPARE(MulDiv(value, m, d), scaled);
+    }
+
     void anEditFieldSelectsItsTextWhenEnteredOtherThanByTheMouse_data() {
         QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("selects");
