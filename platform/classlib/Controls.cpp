@@ -1,15 +1,13 @@
-// Controls: geometry, fonts, parents, alignment, focus and tab order, messages, key pre-processing.
+// Controls: geometry, fonts, parents, alignment, focus and tab order, messages.
 #include "platform/classlib/Controls.h"
 
 #include "platform/classlib/FormModel.h"
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"
-#include "platform/classlib/KeyState.h"
+#include "platform/classlib/KeyPreprocessing.h"
 #include "platform/classlib/Properties.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 
@@ -69,42 +67,6 @@ constexpr TIdentName<TAlign> AlignNames[] = {
     {"alNone", alNone},   {"alTop", alTop},       {"alBottom", alBottom}, {"alLeft", alLeft},
     {"alRight", alRight}, {"alClient", alClient}, {"alCustom", alCustom}};
 
-// The application-wide key pre-processing: a key bound for one of our windowed controls is
-// first offered to it as CN_KEYDOWN; a non-zero answer consumes the Qt key event.
-class TKeyPreprocessor : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        // The filter sees the event once for each widget it propagates to; act on the first.
-        QWidget *focus = QApplication::focusWidget();
-        if (widget != focus && !(focus == nullptr && widget == QApplication::activeWindow()))
-            return false;
-        const auto &key = *static_cast<QKeyEvent *>(event);
-        TrackKeyEvent(key);
-        TWinControl *control = nullptr;
-        for (QWidget *w = widget; w && !control; w = w->parentWidget())
-            control = dynamic_cast<TWinControl *>(w);
-        if (!control) return false;
-        const int vk = VirtualKeyFromQt(key);
-        if (vk == 0) return false;
-        TMessage message;
-        message.Msg = (key.modifiers() & Qt::AltModifier) ? CN_SYSKEYDOWN : CN_KEYDOWN;
-        message.WParam = static_cast<std::uintptr_t>(vk);
-        message.LParam = KeyDataFromQt(key);
-        // A handler that failed has had the key: it goes no further than the error box.
-        bool consumed = true;
-        RaiseSafely([&] {
-            control->WndProc(message);
-            consumed = message.Result != 0;
-        });
-        return consumed;
-    }
-};
-
 } // namespace
 
 QString AnsiToQString(const AnsiString &text) {
@@ -116,15 +78,6 @@ QString AnsiToQString(const AnsiString &text) {
 AnsiString QStringToAnsi(const QString &text) {
     return ToAnsi(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
                                       static_cast<std::size_t>(text.size())));
-}
-
-void InstallKeyPreprocessing() {
-    static QPointer<TKeyPreprocessor> filter;
-    if (filter || !QCoreApplication::instance()) return;
-    // The tracker goes in last so that it sees each key event first (filters run newest first).
-    filter = new TKeyPreprocessor(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(filter);
-    InstallKeyStateTracker();
 }
 
 // TControl

@@ -230,7 +230,3 @@ private:
     bool FTabStop = false;
     bool FAligning = false;
 };
-
-/// Installs the application-wide key pre-processing (and the key-state tracker). Idempotent;
-/// every TWinControl does it when created.
-void InstallKeyPreprocessing();
