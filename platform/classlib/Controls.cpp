@@ -69,17 +69,6 @@ constexpr TIdentName<TAlign> AlignNames[] = {
 
 } // namespace
 
-QString AnsiToQString(const AnsiString &text) {
-    const std::u16string wide = FromAnsi(text);
-    return QString(reinterpret_cast<const QChar *>(wide.data()),
-                   static_cast<qsizetype>(wide.size()));
-}
-
-AnsiString QStringToAnsi(const QString &text) {
-    return ToAnsi(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                      static_cast<std::size_t>(text.size())));
-}
-
 // TControl
 
 TControl::TControl(TComponent *owner) : TComponent(owner) {

@@ -2,6 +2,7 @@
 // alignment of its children, the key pre-processing that turns keys into dialog keys).
 #pragma once
 
+#include "platform/classlib/AnsiQString.h"
 #include "platform/classlib/Component.h"
 #include "platform/classlib/Graphics.h"
 #include "platform/classlib/Messages.h"
@@ -38,10 +39,6 @@ constexpr TCursor crSizeAll = -22;
 /// value * m / d, rounded half away from zero; value itself when d is 0. The scaling of sizes
 /// and fonts.
 int MulDiv(int value, int m, int d);
-
-/// QString and AnsiString (code page 936) of the class library's texts.
-QString AnsiToQString(const AnsiString &text);
-AnsiString QStringToAnsi(const QString &text);
 
 /// A control: a component that is also a Qt widget. Every concrete control derives from a Qt widget
 /// class and from TControl or TWinControl, so dynamic_cast<TControl *>(widget) finds it.
