@@ -20,48 +20,41 @@ int MulDiv(int value, int m, int d) {
 
 namespace {
 
+// Each cursor as a stored layout names it and the Qt shape it shows.
+struct TCursorName {
+    std::string_view Name;
+    TCursor Cursor;
+    Qt::CursorShape Shape;
+};
+
+constexpr TCursorName CursorNames[] = {{"crDefault", crDefault, Qt::ArrowCursor},
+                                       {"crNone", crNone, Qt::BlankCursor},
+                                       {"crArrow", crArrow, Qt::ArrowCursor},
+                                       {"crCross", crCross, Qt::CrossCursor},
+                                       {"crIBeam", crIBeam, Qt::IBeamCursor},
+                                       {"crSizeNESW", crSizeNESW, Qt::SizeBDiagCursor},
+                                       {"crSizeNS", crSizeNS, Qt::SizeVerCursor},
+                                       {"crSizeNWSE", crSizeNWSE, Qt::SizeFDiagCursor},
+                                       {"crSizeWE", crSizeWE, Qt::SizeHorCursor},
+                                       {"crUpArrow", crUpArrow, Qt::UpArrowCursor},
+                                       {"crHourGlass", crHourGlass, Qt::WaitCursor},
+                                       {"crNo", crNo, Qt::ForbiddenCursor},
+                                       {"crAppStart", crAppStart, Qt::BusyCursor},
+                                       {"crHelp", crHelp, Qt::WhatsThisCursor},
+                                       {"crHandPoint", crHandPoint, Qt::PointingHandCursor},
+                                       {"crSizeAll", crSizeAll, Qt::SizeAllCursor}};
+
 Qt::CursorShape CursorShape(TCursor cursor) {
-    switch (cursor) {
-    case crNone:
-        return Qt::BlankCursor;
-    case crCross:
-        return Qt::CrossCursor;
-    case crIBeam:
-        return Qt::IBeamCursor;
-    case crSizeNESW:
-        return Qt::SizeBDiagCursor;
-    case crSizeNS:
-        return Qt::SizeVerCursor;
-    case crSizeNWSE:
-        return Qt::SizeFDiagCursor;
-    case crSizeWE:
-        return Qt::SizeHorCursor;
-    case crUpArrow:
-        return Qt::UpArrowCursor;
-    case crHourGlass:
-        return Qt::WaitCursor;
-    case crNo:
-        return Qt::ForbiddenCursor;
-    case crAppStart:
-        return Qt::BusyCursor;
-    case crHelp:
-        return Qt::WhatsThisCursor;
-    case crHandPoint:
-        return Qt::PointingHandCursor;
-    case crSizeAll:
-        return Qt::SizeAllCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
+    for (const TCursorName &name : CursorNames)
+        if (name.Cursor == cursor) return name.Shape;
+    return Qt::ArrowCursor;
 }
 
-constexpr TIdentName<TCursor> CursorNames[] = {
-    {"crDefault", crDefault},   {"crNone", crNone},           {"crArrow", crArrow},
-    {"crCross", crCross},       {"crIBeam", crIBeam},         {"crSizeNESW", crSizeNESW},
-    {"crSizeNS", crSizeNS},     {"crSizeNWSE", crSizeNWSE},   {"crSizeWE", crSizeWE},
-    {"crUpArrow", crUpArrow},   {"crHourGlass", crHourGlass}, {"crNo", crNo},
-    {"crAppStart", crAppStart}, {"crHelp", crHelp},           {"crHandPoint", crHandPoint},
-    {"crSizeAll", crSizeAll}};
+std::optional<TCursor> FindCursor(std::string_view ident) {
+    for (const TCursorName &name : CursorNames)
+        if (name.Name == ident) return name.Cursor;
+    return std::nullopt;
+}
 
 constexpr TIdentName<TAlign> AlignNames[] = {
     {"alNone", alNone},   {"alTop", alTop},       {"alBottom", alBottom}, {"alLeft", alLeft},
@@ -292,7 +285,7 @@ const TComponentProperties &TControl::Properties() const {
                [](TControl &self, const TFormValue &value, TFormReader &) {
                    self.SetCursor(value.Kind() == TFormValueKind::Integer
                                       ? value.AsInt()
-                                      : IdentFromForm<TCursor>(value, CursorNames, "cursor"));
+                                      : IdentFromForm(value, FindCursor, "cursor"));
                }),
          P::Of("Hint",
                [](TControl &self, const TFormValue &value, TFormReader &) {

@@ -181,6 +181,38 @@ private Q_SLOTS:
         QCOMPARE(MulDiv(value, m, d), scaled);
     }
 
+    void eachCursorShowsItsShape_data() {
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<Qt::CursorShape>("shape");
+        QTest::newRow("crArrow") << crArrow << Qt::ArrowCursor;
+        QTest::newRow("crNone") << crNone << Qt::BlankCursor;
+        QTest::newRow("crCross") << crCross << Qt::CrossCursor;
+        QTest::newRow("crIBeam") << crIBeam << Qt::IBeamCursor;
+        QTest::newRow("crSizeNESW") << crSizeNESW << Qt::SizeBDiagCursor;
+        QTest::newRow("crSizeNS") << crSizeNS << Qt::SizeVerCursor;
+        QTest::newRow("crSizeNWSE") << crSizeNWSE << Qt::SizeFDiagCursor;
+        QTest::newRow("crSizeWE") << crSizeWE << Qt::SizeHorCursor;
+        QTest::newRow("crUpArrow") << crUpArrow << Qt::UpArrowCursor;
+        QTest::newRow("crHourGlass") << crHourGlass << Qt::WaitCursor;
+        QTest::newRow("crNo") << crNo << Qt::ForbiddenCursor;
+        QTest::newRow("crAppStart") << crAppStart << Qt::BusyCursor;
+        QTest::newRow("crHelp") << crHelp << Qt::WhatsThisCursor;
+        QTest::newRow("crHandPoint") << crHandPoint << Qt::PointingHandCursor;
+        QTest::newRow("crSizeAll") << crSizeAll << Qt::SizeAllCursor;
+        QTest::newRow("a number of no cursor") << -99 << Qt::ArrowCursor;
+    }
+    void eachCursorShowsItsShape() {
+        QFETCH(int, cursor);
+        QFETCH(Qt::CursorShape, shape);
+        TTestForm f;
+        auto *label = f.Add<TLabel>("Label1", QRect(10, 10, 50, 12));
+        label->SetCursor(cursor);
+        QCOMPARE(label->Cursor(), cursor);
+        QCOMPARE(label->cursor().shape(), shape);
+        label->SetCursor(crDefault);
+        QVERIFY(!label->testAttribute(Qt::WA_SetCursor)); // the parent's cursor again
+    }
+
     void anEditFieldSelectsItsTextWhenEnteredOtherThanByTheMouse_data() {
         QTest::addColumn<int>("reason");
         QTest::addColumn<bool>("selects");
