@@ -522,18 +522,10 @@ void TWinControl::FontChanged() {
         control->ParentFontChanged();
 }
 
-void TWinControl::ParentFontChanged() {
-    TControl::ParentFontChanged();
-}
-
 void TWinControl::ColorChanged() {
     TControl::ColorChanged();
     for (TControl *control : std::vector<TControl *>(FControls))
         control->ParentColorChanged();
-}
-
-void TWinControl::ParentColorChanged() {
-    TControl::ParentColorChanged();
 }
 
 void TWinControl::Loaded() {

@@ -200,8 +200,6 @@ public:
     void AlignControls();
 
     void ChangeScale(int m, int d) override;
-    void ParentFontChanged() override;
-    void ParentColorChanged() override;
     std::string_view ClassName() const override { return "TWinControl"; }
     const TComponentProperties &Properties() const override;
     void Loaded() override;

@@ -157,10 +157,6 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     UpdateSize();
 }
 
-void TForm::FontChanged() {
-    TWinControl::FontChanged();
-}
-
 void TForm::ColorChanged() {
     QPalette palette = FClient->palette();
     palette.setColor(QPalette::Window, ToQColor(Color()));
@@ -337,10 +333,6 @@ void TForm::showEvent(QShowEvent *event) {
 void TForm::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) TControl::SetVisible(false);
-}
-
-bool TForm::event(QEvent *event) {
-    return QWidget::event(event);
 }
 
 bool TForm::focusNextPrevChild(bool) {
