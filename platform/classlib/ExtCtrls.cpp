@@ -17,7 +17,7 @@ constexpr TIdentName<TBevelCut> BevelNames[] = {
 
 // TPanel
 
-TPanel::TPanel(TComponent *owner) : QWidget(nullptr), TWinControl(owner) {
+TPanel::TPanel(TComponent *owner) : TControlWidget(owner) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     ControlCreated();
@@ -101,16 +101,6 @@ void TPanel::paintEvent(QPaintEvent *) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, FCaption);
     }
-}
-
-void TPanel::enterEvent(QEnterEvent *event) {
-    QWidget::enterEvent(event);
-    MouseEntered();
-}
-
-void TPanel::leaveEvent(QEvent *event) {
-    QWidget::leaveEvent(event);
-    MouseLeft();
 }
 
 const TComponentProperties &TPanel::Properties() const {

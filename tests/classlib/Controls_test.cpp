@@ -114,6 +114,48 @@ private Q_SLOTS:
         QCOMPARE(log, (QStringList{"enter", "click", "leave"}));
     }
 
+    void everyControlRaisesMouseEventsAndAWindowedOneNotesTheFocus_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("takesFocus");
+        QTest::newRow("label") << QStringLiteral("TLabel") << false;
+        QTest::newRow("edit") << QStringLiteral("TEdit") << true;
+        QTest::newRow("button") << QStringLiteral("TButton") << true;
+        QTest::newRow("group box") << QStringLiteral("TGroupBox") << false;
+        QTest::newRow("panel") << QStringLiteral("TPanel") << false;
+    }
+    void everyControlRaisesMouseEventsAndAWindowedOneNotesTheFocus() {
+        QFETCH(QString, kind);
+        QFETCH(bool, takesFocus);
+        TTestForm f;
+        auto *other = f.Add<TEdit>("other", QRect(10, 100, 80, 20));
+        const QRect bounds(10, 10, 80, 24);
+        TControl *control = kind == u"TLabel"    ? f.Add<TLabel>("control", bounds)
+                            : kind == u"TEdit"   ? f.Add<TEdit>("control", bounds)
+                            : kind == u"TButton" ? f.Add<TButton>("control", bounds)
+                            : kind == u"TGroupBox"
+                                ? static_cast<TControl *>(f.Add<TGroupBox>("control", bounds))
+                                : f.Add<TPanel>("control", bounds);
+        QStringList log;
+        control->OnMouseEnter = [&](TObject *s) { log << (s == control ? "enter" : "?"); };
+        control->OnMouseLeave = [&](TObject *s) { log << (s == control ? "leave" : "?"); };
+        auto *windowed = dynamic_cast<TWinControl *>(control);
+        if (windowed)
+            windowed->OnEnter = [&](TObject *s) { log << (s == control ? "focus" : "?"); };
+        f.Show();
+        other->SetFocus();
+        QTRY_VERIFY(other->Focused());
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(control->Widget(), &enter);
+        if (windowed && takesFocus) {
+            windowed->SetFocus();
+            QTRY_VERIFY(windowed->Focused());
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(control->Widget(), &leave);
+        QCOMPARE(log, takesFocus ? (QStringList{"enter", "focus", "leave"})
+                                 : (QStringList{"enter", "leave"}));
+    }
+
     void panelsAlignInsideTheirBorderWidth() {
         TTestForm f;
         auto *bottom = f.Add<TPanel>("bottom", QRect(5, 120, 50, 80));
