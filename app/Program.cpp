@@ -5,8 +5,10 @@
 #include "platform/skin/SkinData.h"
 #include "webhost/WebBrowseEx.h"
 
+#include "ProgramTitle.h"
+
 void SetUpProgram() {
     RegisterSkinClasses(); // the skin pack's module, before the program's own
     RegisterWebHostClasses();
-    Application->SetTitle(QStringLiteral("手机号码吉凶测试"));
+    Application->SetTitle(QString::fromUtf8(ProgramTitle));
 }
