@@ -253,7 +253,7 @@ void TUpdateCheck::Finish(TOutcome outcome) {
     socket->deleteLater();
     FDeadline.stop();
     FAnswer.clear();
-    emit Finished(outcome);
+    Q_EMIT Finished(outcome);
 }
 
 TUpdateCheck::TOutcome TUpdateCheck::Conclude() {
