@@ -142,6 +142,11 @@ struct TValueCase {
     bool (*Check)(const TSkin &);
 };
 
+// The replacing line, as the skin file holds it.
+void PrintTo(const TValueCase &c, std::ostream *os) {
+    *os << '"' << c.NewLine << '"';
+}
+
 class SkinValues : public testing::TestWithParam<TValueCase> {};
 
 TEST_P(SkinValues, LandInTheirField) {
@@ -187,6 +192,10 @@ struct TBadStream {
     std::vector<std::uint8_t> Stream;
     std::string_view Why; // part of the error text
 };
+
+void PrintTo(const TBadStream &c, std::ostream *os) {
+    *os << c.Name;
+}
 
 std::vector<std::uint8_t> WithLength(std::uint32_t length, std::string_view data) {
     auto stream = MakeSkinStream(data);
