@@ -1,6 +1,7 @@
 // TWebBrowseEx: host flags, the host interfaces' answers, the two keyboard answers, the Ctrl
 // shortcut check, writing HTML, and the unit's OLE start-up and shut-down.
 #include "webhost/WebBrowseEx.h"
+#include "platform/classlib/AnsiQString.h"
 #include "platform/classlib/Application.h"
 
 #include "platform/classlib/FormModel.h"

@@ -51,7 +51,7 @@ enum TUserInterfaceOption : std::uint8_t {
     EnableWindowedControls,
     ForceUserActivationOnActiveXJava,
 };
-constexpr int UserInterfaceOptionCount = 29;
+inline constexpr int UserInterfaceOptionCount = ForceUserActivationOnActiveXJava + 1;
 
 /// One host option: its ordinal, its name as a layout stores it and its DOCHOSTUIFLAG value.
 struct TUserInterfaceOptionInfo {

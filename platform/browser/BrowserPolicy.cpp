@@ -26,12 +26,6 @@ QString FromOle(LPCOLESTR text) {
     return text ? QString::fromUtf16(text) : QString();
 }
 
-// Texts as a JavaScript array literal, escaped by the JSON writer.
-QString JsonStrings(const QStringList &texts) {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
-}
-
 std::int64_t SteadyNow() {
     static const QElapsedTimer clock = [] {
         QElapsedTimer started;
@@ -421,6 +415,11 @@ private:
 };
 
 } // namespace
+
+QString JsonStrings(const QStringList &texts) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
 
 ComPtr<IBrowserObject> MakeBrowserObject(const TBrowserPolicy::TBackendMaker &make) {
     return ComPtr<IBrowserObject>::Adopt(new TBrowserObject(make));

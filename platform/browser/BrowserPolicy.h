@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -158,6 +159,10 @@ private:
     TPageDialogPolicy FDialogs;
     bool FInDialog = false;
 };
+
+/// Texts as a JavaScript array literal, escaped by the JSON writer: how our strings go into a
+/// page's script.
+QString JsonStrings(const QStringList &texts);
 
 /// A browser object on the engine that make makes.
 ComPtr<IBrowserObject> MakeBrowserObject(const TBrowserPolicy::TBackendMaker &make);

@@ -11,8 +11,6 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -41,12 +39,6 @@ constexpr int kScriptTimeoutMs = 10000;
 const QString kInteractiveMarker = QStringLiteral("\x01haoma-browser:interactive");
 const QString kReadinessScript = QStringLiteral("haoma-browser-readiness");
 const QString kHostStyleScript = QStringLiteral("haoma-browser-host-style");
-
-// Texts as a JavaScript array literal, escaped by the JSON writer.
-QString JsonStrings(const QStringList &texts) {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
-}
 
 // Every page of ours shares one profile that keeps nothing on disk.
 QWebEngineProfile *Profile() {

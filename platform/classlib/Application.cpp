@@ -4,6 +4,7 @@
 #include "platform/classlib/Accessibility.h"
 #include "platform/classlib/Dialogs.h"
 #include "platform/classlib/Graphics.h"
+#include "platform/classlib/KeyPreprocessing.h"
 #include "platform/classlib/KeyState.h"
 
 #include <QApplication>

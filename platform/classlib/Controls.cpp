@@ -1,19 +1,15 @@
-// Controls: geometry, fonts, parents, alignment, focus and tab order, messages, key pre-processing.
+// Controls: geometry, fonts, parents, alignment, focus and tab order, messages.
 #include "platform/classlib/Controls.h"
 
 #include "platform/classlib/FormModel.h"
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/Forms.h"
-#include "platform/classlib/KeyState.h"
+#include "platform/classlib/KeyPreprocessing.h"
 #include "platform/classlib/Properties.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
 #include <algorithm>
-
-namespace {
 
 int MulDiv(int value, int m, int d) {
     if (d == 0) return value;
@@ -22,110 +18,49 @@ int MulDiv(int value, int m, int d) {
     return static_cast<int>(product >= 0 ? (product + d / 2) / d : (product - d / 2) / d);
 }
 
+namespace {
+
+// Each cursor as a stored layout names it and the Qt shape it shows.
+struct TCursorName {
+    std::string_view Name;
+    TCursor Cursor;
+    Qt::CursorShape Shape;
+};
+
+constexpr TCursorName CursorNames[] = {{"crDefault", crDefault, Qt::ArrowCursor},
+                                       {"crNone", crNone, Qt::BlankCursor},
+                                       {"crArrow", crArrow, Qt::ArrowCursor},
+                                       {"crCross", crCross, Qt::CrossCursor},
+                                       {"crIBeam", crIBeam, Qt::IBeamCursor},
+                                       {"crSizeNESW", crSizeNESW, Qt::SizeBDiagCursor},
+                                       {"crSizeNS", crSizeNS, Qt::SizeVerCursor},
+                                       {"crSizeNWSE", crSizeNWSE, Qt::SizeFDiagCursor},
+                                       {"crSizeWE", crSizeWE, Qt::SizeHorCursor},
+                                       {"crUpArrow", crUpArrow, Qt::UpArrowCursor},
+                                       {"crHourGlass", crHourGlass, Qt::WaitCursor},
+                                       {"crNo", crNo, Qt::ForbiddenCursor},
+                                       {"crAppStart", crAppStart, Qt::BusyCursor},
+                                       {"crHelp", crHelp, Qt::WhatsThisCursor},
+                                       {"crHandPoint", crHandPoint, Qt::PointingHandCursor},
+                                       {"crSizeAll", crSizeAll, Qt::SizeAllCursor}};
+
 Qt::CursorShape CursorShape(TCursor cursor) {
-    switch (cursor) {
-    case crNone:
-        return Qt::BlankCursor;
-    case crCross:
-        return Qt::CrossCursor;
-    case crIBeam:
-        return Qt::IBeamCursor;
-    case crSizeNESW:
-        return Qt::SizeBDiagCursor;
-    case crSizeNS:
-        return Qt::SizeVerCursor;
-    case crSizeNWSE:
-        return Qt::SizeFDiagCursor;
-    case crSizeWE:
-        return Qt::SizeHorCursor;
-    case crUpArrow:
-        return Qt::UpArrowCursor;
-    case crHourGlass:
-        return Qt::WaitCursor;
-    case crNo:
-        return Qt::ForbiddenCursor;
-    case crAppStart:
-        return Qt::BusyCursor;
-    case crHelp:
-        return Qt::WhatsThisCursor;
-    case crHandPoint:
-        return Qt::PointingHandCursor;
-    case crSizeAll:
-        return Qt::SizeAllCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
+    for (const TCursorName &name : CursorNames)
+        if (name.Cursor == cursor) return name.Shape;
+    return Qt::ArrowCursor;
 }
 
-constexpr TIdentName<TCursor> CursorNames[] = {
-    {"crDefault", crDefault},   {"crNone", crNone},           {"crArrow", crArrow},
-    {"crCross", crCross},       {"crIBeam", crIBeam},         {"crSizeNESW", crSizeNESW},
-    {"crSizeNS", crSizeNS},     {"crSizeNWSE", crSizeNWSE},   {"crSizeWE", crSizeWE},
-    {"crUpArrow", crUpArrow},   {"crHourGlass", crHourGlass}, {"crNo", crNo},
-    {"crAppStart", crAppStart}, {"crHelp", crHelp},           {"crHandPoint", crHandPoint},
-    {"crSizeAll", crSizeAll}};
+std::optional<TCursor> FindCursor(std::string_view ident) {
+    for (const TCursorName &name : CursorNames)
+        if (name.Name == ident) return name.Cursor;
+    return std::nullopt;
+}
 
 constexpr TIdentName<TAlign> AlignNames[] = {
     {"alNone", alNone},   {"alTop", alTop},       {"alBottom", alBottom}, {"alLeft", alLeft},
     {"alRight", alRight}, {"alClient", alClient}, {"alCustom", alCustom}};
 
-// The application-wide key pre-processing: a key bound for one of our windowed controls is
-// first offered to it as CN_KEYDOWN; a non-zero answer consumes the Qt key event.
-class TKeyPreprocessor : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        // The filter sees the event once for each widget it propagates to; act on the first.
-        QWidget *focus = QApplication::focusWidget();
-        if (widget != focus && !(focus == nullptr && widget == QApplication::activeWindow()))
-            return false;
-        const auto &key = *static_cast<QKeyEvent *>(event);
-        TrackKeyEvent(key);
-        TWinControl *control = nullptr;
-        for (QWidget *w = widget; w && !control; w = w->parentWidget())
-            control = dynamic_cast<TWinControl *>(w);
-        if (!control) return false;
-        const int vk = VirtualKeyFromQt(key);
-        if (vk == 0) return false;
-        TMessage message;
-        message.Msg = (key.modifiers() & Qt::AltModifier) ? CN_SYSKEYDOWN : CN_KEYDOWN;
-        message.WParam = static_cast<std::uintptr_t>(vk);
-        message.LParam = KeyDataFromQt(key);
-        // A handler that failed has had the key: it goes no further than the error box.
-        bool consumed = true;
-        RaiseSafely([&] {
-            control->WndProc(message);
-            consumed = message.Result != 0;
-        });
-        return consumed;
-    }
-};
-
 } // namespace
-
-QString AnsiToQString(const AnsiString &text) {
-    const std::u16string wide = FromAnsi(text);
-    return QString(reinterpret_cast<const QChar *>(wide.data()),
-                   static_cast<qsizetype>(wide.size()));
-}
-
-AnsiString QStringToAnsi(const QString &text) {
-    return ToAnsi(std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()),
-                                      static_cast<std::size_t>(text.size())));
-}
-
-void InstallKeyPreprocessing() {
-    static QPointer<TKeyPreprocessor> filter;
-    if (filter || !QCoreApplication::instance()) return;
-    // The tracker goes in last so that it sees each key event first (filters run newest first).
-    filter = new TKeyPreprocessor(QCoreApplication::instance());
-    QCoreApplication::instance()->installEventFilter(filter);
-    InstallKeyStateTracker();
-}
 
 // TControl
 
@@ -350,7 +285,7 @@ const TComponentProperties &TControl::Properties() const {
                [](TControl &self, const TFormValue &value, TFormReader &) {
                    self.SetCursor(value.Kind() == TFormValueKind::Integer
                                       ? value.AsInt()
-                                      : IdentFromForm<TCursor>(value, CursorNames, "cursor"));
+                                      : IdentFromForm(value, FindCursor, "cursor"));
                }),
          P::Of("Hint",
                [](TControl &self, const TFormValue &value, TFormReader &) {
@@ -587,18 +522,10 @@ void TWinControl::FontChanged() {
         control->ParentFontChanged();
 }
 
-void TWinControl::ParentFontChanged() {
-    TControl::ParentFontChanged();
-}
-
 void TWinControl::ColorChanged() {
     TControl::ColorChanged();
     for (TControl *control : std::vector<TControl *>(FControls))
         control->ParentColorChanged();
-}
-
-void TWinControl::ParentColorChanged() {
-    TControl::ParentColorChanged();
 }
 
 void TWinControl::Loaded() {

@@ -2,6 +2,7 @@
 // alignment of its children, the key pre-processing that turns keys into dialog keys).
 #pragma once
 
+#include "platform/classlib/AnsiQString.h"
 #include "platform/classlib/Component.h"
 #include "platform/classlib/Graphics.h"
 #include "platform/classlib/Messages.h"
@@ -35,9 +36,9 @@ constexpr TCursor crHelp = -20;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crSizeAll = -22;
 
-/// QString and AnsiString (code page 936) of the class library's texts.
-QString AnsiToQString(const AnsiString &text);
-AnsiString QStringToAnsi(const QString &text);
+/// value * m / d, rounded half away from zero; value itself when d is 0. The scaling of sizes
+/// and fonts.
+int MulDiv(int value, int m, int d);
 
 /// A control: a component that is also a Qt widget. Every concrete control derives from a Qt widget
 /// class and from TControl or TWinControl, so dynamic_cast<TControl *>(widget) finds it.
@@ -199,8 +200,6 @@ public:
     void AlignControls();
 
     void ChangeScale(int m, int d) override;
-    void ParentFontChanged() override;
-    void ParentColorChanged() override;
     std::string_view ClassName() const override { return "TWinControl"; }
     const TComponentProperties &Properties() const override;
     void Loaded() override;
@@ -226,7 +225,3 @@ private:
     bool FTabStop = false;
     bool FAligning = false;
 };
-
-/// Installs the application-wide key pre-processing (and the key-state tracker). Idempotent;
-/// every TWinControl does it when created.
-void InstallKeyPreprocessing();

@@ -1,6 +1,7 @@
 // The message window: a dialog-style TForm with the text, an optional icon and one OK button.
 #include "platform/classlib/Dialogs.h"
 
+#include "platform/classlib/AnsiQString.h"
 #include "platform/classlib/StdCtrls.h"
 
 #include <QApplication>

@@ -13,17 +13,11 @@ namespace {
 constexpr TIdentName<TBevelCut> BevelNames[] = {
     {"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}};
 
-int MulDiv(int value, int m, int d) {
-    if (d == 0) return value;
-    const long long product = static_cast<long long>(value) * m;
-    return static_cast<int>(product >= 0 ? (product + d / 2) / d : (product - d / 2) / d);
-}
-
 } // namespace
 
 // TPanel
 
-TPanel::TPanel(TComponent *owner) : QWidget(nullptr), TWinControl(owner) {
+TPanel::TPanel(TComponent *owner) : TControlWidget(owner) {
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(true);
     ControlCreated();
@@ -107,16 +101,6 @@ void TPanel::paintEvent(QPaintEvent *) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, FCaption);
     }
-}
-
-void TPanel::enterEvent(QEnterEvent *event) {
-    QWidget::enterEvent(event);
-    MouseEntered();
-}
-
-void TPanel::leaveEvent(QEvent *event) {
-    QWidget::leaveEvent(event);
-    MouseLeft();
 }
 
 const TComponentProperties &TPanel::Properties() const {

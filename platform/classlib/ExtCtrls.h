@@ -1,7 +1,7 @@
 // TPanel and TTimer.
 #pragma once
 
-#include "platform/classlib/Controls.h"
+#include "platform/classlib/ControlWidget.h"
 
 #include <QWidget>
 #include <memory>
@@ -12,7 +12,7 @@ enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 /// A panel: a plain area in its own colour with optional bevels; BorderWidth is an inner margin
 /// inside which aligned children are laid out.
-class TPanel : public QWidget, public TWinControl {
+class TPanel : public TControlWidget<QWidget, TWinControl> {
 public:
     explicit TPanel(TComponent *owner);
     ~TPanel() override;
@@ -38,8 +38,6 @@ public:
 protected:
     void ColorChanged() override;
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString FCaption;

@@ -21,12 +21,6 @@ namespace {
 int ScreenPpiOverride = 0;
 IFormWatcher *Watcher = nullptr;
 
-int MulDiv(int value, int m, int d) {
-    if (d == 0) return value;
-    const long long product = static_cast<long long>(value) * m;
-    return static_cast<int>(product >= 0 ? (product + d / 2) / d : (product - d / 2) / d);
-}
-
 constexpr TIdentName<TFormBorderStyle> BorderStyleNames[] = {
     {"bsNone", bsNone},     {"bsSingle", bsSingle},         {"bsSizeable", bsSizeable},
     {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow}, {"bsSizeToolWin", bsSizeToolWin}};
@@ -161,10 +155,6 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     FClientWidth = std::max(0, width - FFrameMargins.left() - FFrameMargins.right());
     FClientHeight = std::max(0, height - FFrameMargins.top() - FFrameMargins.bottom());
     UpdateSize();
-}
-
-void TForm::FontChanged() {
-    TWinControl::FontChanged();
 }
 
 void TForm::ColorChanged() {
@@ -343,10 +333,6 @@ void TForm::showEvent(QShowEvent *event) {
 void TForm::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) TControl::SetVisible(false);
-}
-
-bool TForm::event(QEvent *event) {
-    return QWidget::event(event);
 }
 
 bool TForm::focusNextPrevChild(bool) {

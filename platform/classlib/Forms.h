@@ -113,13 +113,11 @@ public:
     void ReadState(TFormReader &reader, const TFormObject &object) override;
 
 protected:
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     /// Tab moves the focus as a dialog key of the form only, so a control that wants Tab gets it.
     bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent *event) override;
-    void FontChanged() override;
     void ColorChanged() override;
     /// The key Esc / Enter / Tab / arrows sent to the form as a dialog key; true when used.
     virtual bool DialogKey(int vk, std::intptr_t keyData);

@@ -1,7 +1,7 @@
 // HTML Help on the desktop services: the file goes to whatever the desktop opens it with.
 #include "platform/classlib/HtmlHelp.h"
 
-#include "platform/classlib/Controls.h"
+#include "platform/classlib/AnsiQString.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -70,11 +70,11 @@ S SetFromForm(const TFormValue &value, TIdentNames<E> names, std::string_view wh
     return set;
 }
 
-namespace properties_detail {
+namespace PropertiesDetail {
 template <typename> struct IsEvent : std::false_type {};
 template <typename... Args> struct IsEvent<TEvent<Args...>> : std::true_type {};
 template <typename> inline constexpr bool AlwaysFalse = false;
-} // namespace properties_detail
+} // namespace PropertiesDetail
 
 /// A stored value as a setter's parameter: a number, a truth value, a text or an event (bound to
 /// the handler it names).
@@ -89,10 +89,10 @@ template <typename V> V FromFormValue(const TFormValue &value, TFormReader &read
         return value.AsString();
     else if constexpr (std::is_same_v<V, QString>)
         return QString::fromStdString(value.AsString());
-    else if constexpr (properties_detail::IsEvent<V>::value)
+    else if constexpr (PropertiesDetail::IsEvent<V>::value)
         return reader.Handler<V>(value);
     else
-        static_assert(properties_detail::AlwaysFalse<V>, "no stored form for this type");
+        static_assert(PropertiesDetail::AlwaysFalse<V>, "no stored form for this type");
 }
 
 /// One row of a table. A prefix row ("Font.") takes every name that starts with it and hands the
@@ -195,7 +195,7 @@ template <typename T> struct TPublish {
         Row row = Of(name, [field](T &self, const TFormValue &value, TFormReader &reader) {
             self.*field = FromFormValue<V>(value, reader);
         });
-        if constexpr (properties_detail::IsEvent<V>::value)
+        if constexpr (PropertiesDetail::IsEvent<V>::value)
             row.Stored = [field](const Root &self) {
                 return (static_cast<const T &>(self).*field).Assigned();
             };

@@ -81,7 +81,7 @@ QStringList WrappedLines(const QString &text, const QFont &font, int width) {
 
 // TLabel
 
-TLabel::TLabel(TComponent *owner) : QLabel(nullptr), TControl(owner) {
+TLabel::TLabel(TComponent *owner) : TControlWidget(owner) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setAutoFillBackground(false);
@@ -175,16 +175,6 @@ void TLabel::paintEvent(QPaintEvent *) {
     }
 }
 
-void TLabel::enterEvent(QEnterEvent *event) {
-    QLabel::enterEvent(event);
-    MouseEntered();
-}
-
-void TLabel::leaveEvent(QEvent *event) {
-    QLabel::leaveEvent(event);
-    MouseLeft();
-}
-
 void TLabel::mousePressEvent(QMouseEvent *event) {
     QLabel::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) FPressed = true;
@@ -215,7 +205,7 @@ const TComponentProperties &TLabel::Properties() const {
 
 // TEdit
 
-TEdit::TEdit(TComponent *owner) : QLineEdit(nullptr), TWinControl(owner) {
+TEdit::TEdit(TComponent *owner) : TControlWidget(owner) {
     setFrame(true);
     setFocusPolicy(Qt::StrongFocus);
     SetTabStop(true);
@@ -264,24 +254,9 @@ void TEdit::WndProc(TMessage &message) {
     TWinControl::WndProc(message);
 }
 
-void TEdit::focusInEvent(QFocusEvent *event) {
-    QLineEdit::focusInEvent(event);
-    FocusEntered(event->reason());
-}
-
 void TEdit::DoEnter(int qtFocusReason) {
     if (FAutoSelect && qtFocusReason != Qt::MouseFocusReason) selectAll();
     TWinControl::DoEnter(qtFocusReason);
-}
-
-void TEdit::enterEvent(QEnterEvent *event) {
-    QLineEdit::enterEvent(event);
-    MouseEntered();
-}
-
-void TEdit::leaveEvent(QEvent *event) {
-    QLineEdit::leaveEvent(event);
-    MouseLeft();
 }
 
 const TComponentProperties &TEdit::Properties() const {
@@ -297,7 +272,7 @@ const TComponentProperties &TEdit::Properties() const {
 
 // TButton
 
-TButton::TButton(TComponent *owner) : QPushButton(nullptr), TWinControl(owner) {
+TButton::TButton(TComponent *owner) : TControlWidget(owner) {
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
     SetTabStop(true);
@@ -355,21 +330,6 @@ void TButton::WndProc(TMessage &message) {
     TWinControl::WndProc(message);
 }
 
-void TButton::focusInEvent(QFocusEvent *event) {
-    QPushButton::focusInEvent(event);
-    FocusEntered(event->reason());
-}
-
-void TButton::enterEvent(QEnterEvent *event) {
-    QPushButton::enterEvent(event);
-    MouseEntered();
-}
-
-void TButton::leaveEvent(QEvent *event) {
-    QPushButton::leaveEvent(event);
-    MouseLeft();
-}
-
 const TComponentProperties &TButton::Properties() const {
     using P = TPublish<TButton>;
     static const TComponentProperties table(
@@ -381,7 +341,7 @@ const TComponentProperties &TButton::Properties() const {
 
 // TGroupBox
 
-TGroupBox::TGroupBox(TComponent *owner) : QGroupBox(nullptr), TWinControl(owner) {
+TGroupBox::TGroupBox(TComponent *owner) : TControlWidget(owner) {
     setFocusPolicy(Qt::NoFocus);
     ControlCreated();
 }
@@ -392,16 +352,6 @@ TGroupBox::~TGroupBox() {
 
 void TGroupBox::SetCaptionText(const QString &caption) {
     setTitle(caption);
-}
-
-void TGroupBox::enterEvent(QEnterEvent *event) {
-    QGroupBox::enterEvent(event);
-    MouseEntered();
-}
-
-void TGroupBox::leaveEvent(QEvent *event) {
-    QGroupBox::leaveEvent(event);
-    MouseLeft();
 }
 
 const TComponentProperties &TGroupBox::Properties() const {

@@ -1,7 +1,7 @@
 // The standard controls: TLabel, TEdit, TButton, TGroupBox.
 #pragma once
 
-#include "platform/classlib/Controls.h"
+#include "platform/classlib/ControlWidget.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -10,7 +10,7 @@
 
 /// A single-line label that draws only its text over its parent. With AutoSize (the default) it
 /// keeps its left and top edges and fits its width and height to the text.
-class TLabel : public QLabel, public TControl {
+class TLabel : public TControlWidget<QLabel, TControl> {
 public:
     explicit TLabel(TComponent *owner);
     ~TLabel() override;
@@ -35,8 +35,6 @@ public:
 protected:
     void AdjustSize() override;
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -49,7 +47,7 @@ private:
 
 /// A single-line edit field with a sunken border. AutoSelect: the whole text is selected when the
 /// focus enters other than by a mouse press. AutoSize keeps the height in step with the font.
-class TEdit : public QLineEdit, public TWinControl {
+class TEdit : public TControlWidget<QLineEdit, TWinControl> {
 public:
     explicit TEdit(TComponent *owner);
     ~TEdit() override;
@@ -80,9 +78,6 @@ public:
 protected:
     void AdjustSize() override;
     void DoEnter(int qtFocusReason) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     bool FAutoSelect = true;
@@ -92,7 +87,7 @@ private:
 
 /// A push button. The Default button is clicked by Enter while the focus is on a control that is
 /// no button, or on itself; the Cancel button by Esc. Space clicks the focused button.
-class TButton : public QPushButton, public TWinControl {
+class TButton : public TControlWidget<QPushButton, TWinControl> {
 public:
     explicit TButton(TComponent *owner);
     ~TButton() override;
@@ -116,11 +111,6 @@ public:
     std::string_view ClassName() const override { return "TButton"; }
     const TComponentProperties &Properties() const override;
 
-protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
 private:
     bool FDefault = false;
     bool FCancel = false;
@@ -129,7 +119,7 @@ private:
 
 /// A group box: a frame with a caption around other controls. It never takes the focus; its
 /// children are placed in its own coordinates.
-class TGroupBox : public QGroupBox, public TWinControl {
+class TGroupBox : public TControlWidget<QGroupBox, TWinControl> {
 public:
     explicit TGroupBox(TComponent *owner);
     ~TGroupBox() override;
@@ -140,8 +130,4 @@ public:
 
     std::string_view ClassName() const override { return "TGroupBox"; }
     const TComponentProperties &Properties() const override;
-
-protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 };

@@ -4,7 +4,7 @@
 
 #include "platform/com/Com.h"
 
-namespace com_detail {
+namespace ComDetail {
 
 /// Whether interface I answers riid: its own identifier or that of an interface it extends (each
 /// interface but IUnknown names the one it extends as Base).
@@ -54,14 +54,14 @@ private:
     ULONG FRefs = 1; // the creator's
 };
 
-} // namespace com_detail
+} // namespace ComDetail
 
 /// A heap object that implements Interfaces: created with one reference (the creator's), deleted
 /// when the last goes.
 template <typename... Interfaces>
-using TComObject = com_detail::TComBase<com_detail::TLifetime::DeletedAtZero, Interfaces...>;
+using TComObject = ComDetail::TComBase<ComDetail::TLifetime::DeletedAtZero, Interfaces...>;
 
 /// An object that implements Interfaces but whose life is its owner's (a member, a stack object):
 /// references are counted, never acted on.
 template <typename... Interfaces>
-using TComCounted = com_detail::TComBase<com_detail::TLifetime::OwnedElsewhere, Interfaces...>;
+using TComCounted = ComDetail::TComBase<ComDetail::TLifetime::OwnedElsewhere, Interfaces...>;

@@ -153,7 +153,8 @@ void TSkinData::SetSkin(std::optional<TSkin> skin) {
 
 void TSkinData::LoadFromStream(std::span<const std::uint8_t> stream) {
     FSkinStream.assign(stream.begin(), stream.end());
-    SetSkin(ReadSkinStream(stream));
+    std::string error; // a stream that cannot be read leaves the window unskinned
+    SetSkin(ReadSkinStream(stream, error));
 }
 
 void TSkinData::LoadFromFile(const std::string &path) {
@@ -163,7 +164,8 @@ void TSkinData::LoadFromFile(const std::string &path) {
         return;
     }
     const QByteArray data = file.readAll();
-    SetSkin(ParseSkin(std::string_view(data.constData(), std::size_t(data.size()))));
+    std::string error; // as a file that cannot be opened
+    SetSkin(ParseSkin(std::string_view(data.constData(), std::size_t(data.size())), error));
 }
 
 const TComponentProperties &TSkinData::Properties() const {

@@ -99,8 +99,8 @@ constexpr std::array Keys = {
     C("menu", "separator", &TSkin::MenuSeparator),
 };
 
-std::nullopt_t Fail(std::string *error, std::string message) {
-    if (error) *error = std::move(message);
+std::nullopt_t Fail(std::string &error, std::string message) {
+    error = std::move(message);
     return std::nullopt;
 }
 
@@ -152,7 +152,7 @@ bool KnownSection(std::string_view name) {
 
 } // namespace
 
-std::optional<TSkin> ParseSkin(std::string_view data, std::string *error) {
+std::optional<TSkin> ParseSkin(std::string_view data, std::string &error) {
     if (data.empty() || data.size() > MaxSkinDataSize)
         return Fail(error, "skin data is empty or too long");
     if (!IsCleanUtf8(data)) return Fail(error, "skin data is not clean UTF-8 text");
@@ -218,7 +218,7 @@ std::optional<TSkin> ParseSkin(std::string_view data, std::string *error) {
     return skin;
 }
 
-std::optional<TSkin> ReadSkinStream(std::span<const std::uint8_t> stream, std::string *error) {
+std::optional<TSkin> ReadSkinStream(std::span<const std::uint8_t> stream, std::string &error) {
     if (stream.size() < 4) return Fail(error, "stream shorter than its length field");
     const std::uint32_t length = std::uint32_t{stream[0]} | std::uint32_t{stream[1]} << 8 |
                                  std::uint32_t{stream[2]} << 16 | std::uint32_t{stream[3]} << 24;

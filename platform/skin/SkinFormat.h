@@ -52,13 +52,12 @@ struct TSkin {
 inline constexpr std::size_t MaxSkinDataSize = 64 * 1024;
 
 /// Reads skin data (the text format described in SkinFormat.cpp). Returns nothing when the data
-/// is malformed in any way; `error`, when given, then says why.
-std::optional<TSkin> ParseSkin(std::string_view data, std::string *error = nullptr);
+/// is malformed in any way, and `error` then says why.
+std::optional<TSkin> ParseSkin(std::string_view data, std::string &error);
 
 /// Reads an embedded skin stream: a 32-bit little-endian length, then exactly that many bytes of
-/// skin data. Returns nothing when the stream cannot be read; `error`, when given, says why.
-std::optional<TSkin> ReadSkinStream(std::span<const std::uint8_t> stream,
-                                    std::string *error = nullptr);
+/// skin data. Returns nothing when the stream cannot be read, and `error` then says why.
+std::optional<TSkin> ReadSkinStream(std::span<const std::uint8_t> stream, std::string &error);
 
 /// The stream that embeds `data`: its length as 32-bit little-endian, then the data.
 std::vector<std::uint8_t> MakeSkinStream(std::string_view data);

@@ -312,7 +312,7 @@ void TUpdateCheck::Finish(TOutcome outcome) {
     socket->deleteLater();
     FDeadline.stop();
     FAnswer.clear();
-    emit Finished(outcome);
+    Q_EMIT Finished(outcome);
 }
 
 TUpdateCheck::TOutcome TUpdateCheck::Conclude() {

@@ -61,7 +61,7 @@ public:
     void SetTimeout(std::chrono::milliseconds timeout) { FTimeout = timeout; }
     std::chrono::milliseconds Timeout() const { return FTimeout; }
 
-signals:
+Q_SIGNALS:
     void Finished(TUpdateCheck::TOutcome outcome);
 
 private:

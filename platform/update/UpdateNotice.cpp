@@ -1,6 +1,8 @@
 // The update notice: title, two lines of text, two buttons.
 #include "platform/update/UpdateNotice.h"
 
+#include "ProgramTitle.h"
+
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -23,7 +25,7 @@ TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl 
     setObjectName(QStringLiteral("UpdateNotice"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QStringLiteral("手机号码吉凶测试"));
+    setWindowTitle(QString::fromUtf8(ProgramTitle));
 
     auto *found = new QLabel(QStringLiteral("发现新版本 %1").arg(version), this);
     found->setObjectName(QStringLiteral("lblVersion"));

@@ -99,6 +99,10 @@ struct TNavigationCase {
     const char *LoadSoon; // what the policy loads instead; null: nothing
 };
 
+void PrintTo(const TNavigationCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
 const TNavigationCase kNavigationCases[] = {
     {"a remote page never opens a local file", "http://a.test/", "file:///etc/passwd",
      TNavigationKind::LinkClicked, true, false, u"", false, false, nullptr},
@@ -185,6 +189,10 @@ struct TNewWindowCase {
     QStringList Loaded;
 };
 
+void PrintTo(const TNewWindowCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
 const TNewWindowCase kNewWindowCases[] = {
     {"a script alone opens nothing", 0, false, false, "http://b.test/", {}, {}},
     {"nor does an unasked user-initiated one", 0, false, true, "http://b.test/", {}, {}},
@@ -237,6 +245,10 @@ struct TDialogCase {
     bool Accepted;
     QStringList Calls; // the host's, and ours (Ask)
 };
+
+void PrintTo(const TDialogCase &c, std::ostream *os) {
+    *os << c.Name;
+}
 
 const TDialogCase kDialogCases[] = {
     {"the host shows an alert",

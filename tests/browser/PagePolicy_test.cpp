@@ -15,6 +15,10 @@ struct TGateCase {
     std::vector<bool> Admitted;
 };
 
+void PrintTo(const TGateCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
 const TGateCase kGateCases[] = {
     {"no gesture, nothing opens", {}, {{true, 10}, {false, 20}}, {false, false}},
     {"a script alone never opens", {0}, {{false, 10}, {false, 20}}, {false, false}},
@@ -59,6 +63,10 @@ struct TAddressCase {
     const char *In;
     const char *Out; // null: refused
 };
+
+void PrintTo(const TAddressCase &c, std::ostream *os) {
+    *os << (*c.In ? c.In : "(empty)");
+}
 
 const TAddressCase kAddressCases[] = {
     {"http://127.0.0.1:8080/a?b=c#d", "http://127.0.0.1:8080/a?b=c#d"},

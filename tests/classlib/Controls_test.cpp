@@ -114,6 +114,48 @@ private Q_SLOTS:
         QCOMPARE(log, (QStringList{"enter", "click", "leave"}));
     }
 
+    void everyControlRaisesMouseEventsAndAWindowedOneNotesTheFocus_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("takesFocus");
+        QTest::newRow("label") << QStringLiteral("TLabel") << false;
+        QTest::newRow("edit") << QStringLiteral("TEdit") << true;
+        QTest::newRow("button") << QStringLiteral("TButton") << true;
+        QTest::newRow("group box") << QStringLiteral("TGroupBox") << false;
+        QTest::newRow("panel") << QStringLiteral("TPanel") << false;
+    }
+    void everyControlRaisesMouseEventsAndAWindowedOneNotesTheFocus() {
+        QFETCH(QString, kind);
+        QFETCH(bool, takesFocus);
+        TTestForm f;
+        auto *other = f.Add<TEdit>("other", QRect(10, 100, 80, 20));
+        const QRect bounds(10, 10, 80, 24);
+        TControl *control = kind == u"TLabel"    ? f.Add<TLabel>("control", bounds)
+                            : kind == u"TEdit"   ? f.Add<TEdit>("control", bounds)
+                            : kind == u"TButton" ? f.Add<TButton>("control", bounds)
+                            : kind == u"TGroupBox"
+                                ? static_cast<TControl *>(f.Add<TGroupBox>("control", bounds))
+                                : f.Add<TPanel>("control", bounds);
+        QStringList log;
+        control->OnMouseEnter = [&](TObject *s) { log << (s == control ? "enter" : "?"); };
+        control->OnMouseLeave = [&](TObject *s) { log << (s == control ? "leave" : "?"); };
+        auto *windowed = dynamic_cast<TWinControl *>(control);
+        if (windowed)
+            windowed->OnEnter = [&](TObject *s) { log << (s == control ? "focus" : "?"); };
+        f.Show();
+        other->SetFocus();
+        QTRY_VERIFY(other->Focused());
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(control->Widget(), &enter);
+        if (windowed && takesFocus) {
+            windowed->SetFocus();
+            QTRY_VERIFY(windowed->Focused());
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(control->Widget(), &leave);
+        QCOMPARE(log, takesFocus ? (QStringList{"enter", "focus", "leave"})
+                                 : (QStringList{"enter", "leave"}));
+    }
+
     void panelsAlignInsideTheirBorderWidth() {
         TTestForm f;
         auto *bottom = f.Add<TPanel>("bottom", QRect(5, 120, 50, 80));
@@ -157,6 +199,60 @@ private Q_SLOTS:
         QVERIFY(inherits->ParentFont());
         own->SetParentFont(true);
         QCOMPARE(own->Font().Height(), -16);
+    }
+
+    void scalingRoundsHalfAwayFromZero_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("d");
+        QTest::addColumn<int>("scaled");
+        QTest::newRow("exact") << 12 << 120 << 96 << 15;
+        QTest::newRow("half") << 10 << 3 << 4 << 8;            // 7.5
+        QTest::newRow("below half") << 9 << 13 << 20 << 6;     // 5.85
+        QTest::newRow("above half") << 11 << 13 << 20 << 7;    // 7.15
+        QTest::newRow("negative half") << -10 << 3 << 4 << -8; // -7.5
+        QTest::newRow("negative font height") << -12 << 144 << 96 << -18;
+        QTest::newRow("no divisor") << 42 << 5 << 0 << 42;
+        QTest::newRow("past int on the way") << 2000000000 << 3 << 4 << 1500000000;
+    }
+    void scalingRoundsHalfAwayFromZero() {
+        QFETCH(int, value);
+        QFETCH(int, m);
+        QFETCH(int, d);
+        QFETCH(int, scaled);
+        QCOMPARE(MulDiv(value, m, d), scaled);
+    }
+
+    void eachCursorShowsItsShape_data() {
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<Qt::CursorShape>("shape");
+        QTest::newRow("crArrow") << crArrow << Qt::ArrowCursor;
+        QTest::newRow("crNone") << crNone << Qt::BlankCursor;
+        QTest::newRow("crCross") << crCross << Qt::CrossCursor;
+        QTest::newRow("crIBeam") << crIBeam << Qt::IBeamCursor;
+        QTest::newRow("crSizeNESW") << crSizeNESW << Qt::SizeBDiagCursor;
+        QTest::newRow("crSizeNS") << crSizeNS << Qt::SizeVerCursor;
+        QTest::newRow("crSizeNWSE") << crSizeNWSE << Qt::SizeFDiagCursor;
+        QTest::newRow("crSizeWE") << crSizeWE << Qt::SizeHorCursor;
+        QTest::newRow("crUpArrow") << crUpArrow << Qt::UpArrowCursor;
+        QTest::newRow("crHourGlass") << crHourGlass << Qt::WaitCursor;
+        QTest::newRow("crNo") << crNo << Qt::ForbiddenCursor;
+        QTest::newRow("crAppStart") << crAppStart << Qt::BusyCursor;
+        QTest::newRow("crHelp") << crHelp << Qt::WhatsThisCursor;
+        QTest::newRow("crHandPoint") << crHandPoint << Qt::PointingHandCursor;
+        QTest::newRow("crSizeAll") << crSizeAll << Qt::SizeAllCursor;
+        QTest::newRow("a number of no cursor") << -99 << Qt::ArrowCursor;
+    }
+    void eachCursorShowsItsShape() {
+        QFETCH(int, cursor);
+        QFETCH(Qt::CursorShape, shape);
+        TTestForm f;
+        auto *label = f.Add<TLabel>("Label1", QRect(10, 10, 50, 12));
+        label->SetCursor(cursor);
+        QCOMPARE(label->Cursor(), cursor);
+        QCOMPARE(label->cursor().shape(), shape);
+        label->SetCursor(crDefault);
+        QVERIFY(!label->testAttribute(Qt::WA_SetCursor)); // the parent's cursor again
     }
 
     void anEditFieldSelectsItsTextWhenEnteredOtherThanByTheMouse_data() {

@@ -81,8 +81,8 @@ class Reading(unittest.TestCase):
         for look, name in ((plain, "plain"), (hovered, "hovered"), (pressed, "pressed"), (released, "released")):
             look.save(f"start-button-{name}")
         d.grab(*d.extents(frame)).save("window-after-a-click")
-        # Each look is painted as it was first drawn: pressed again, and let go again, the button
-        # shows the very same pixels.
+        # The same state paints the same look: pressed again, and let go again, the button shows
+        # the very same pixels.
         d.xtest.fake_input(d.x, d.X.ButtonPress, 1)
         d.x.sync()
         self.assertEqual(changed_from(released, "the pressed look again").rgb, pressed.rgb)

@@ -41,6 +41,10 @@ struct TInputCase {
     std::string_view Message;
 };
 
+void PrintTo(const TInputCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
 class InputCases : public testing::TestWithParam<TInputCase> {};
 
 TEST_P(InputCases, GiveTheirMessageAndNothingElse) {
@@ -80,6 +84,10 @@ struct TReadingCase {
     const char *LastFour;
     std::u16string_view Nature, Verse1, Verse2, Stars;
 };
+
+void PrintTo(const TReadingCase &c, std::ostream *os) {
+    *os << "LastFour" << c.LastFour;
+}
 
 class ReadingCases : public testing::TestWithParam<TReadingCase> {};
 

@@ -488,7 +488,8 @@ private Q_SLOTS:
         auto form = Load(layout);
         QVERIFY(ShowAndActivate(form.get()));
         QTRY_COMPARE(TSkinData::IsSkinned(form.get()), skinned);
-        const TSkin skin = *ParseSkin(ReadWholeFile(HAOMA_DEFAULT_SKIN));
+        std::string error;
+        const TSkin skin = *ParseSkin(ReadWholeFile(HAOMA_DEFAULT_SKIN), error);
         auto expect = [&](QColor fromSkin, QColor fromDesktop) {
             return skinned ? fromSkin : fromDesktop;
         };

@@ -56,7 +56,7 @@ TEST(SkinFormat, ShippedSkinReadsFromItsStream) {
     const std::string text = DefaultSkinText();
     ASSERT_FALSE(text.empty());
     std::string error;
-    const auto skin = ReadSkinStream(MakeSkinStream(text), &error);
+    const auto skin = ReadSkinStream(MakeSkinStream(text), error);
     ASSERT_TRUE(skin) << error;
     EXPECT_GT(skin->CaptionHeight, 0);
     EXPECT_GT(skin->BorderWidth, 0);
@@ -64,7 +64,7 @@ TEST(SkinFormat, ShippedSkinReadsFromItsStream) {
 
 TEST(SkinFormat, TestSkinReadsWithEveryValueInItsField) {
     std::string error;
-    const auto skin = ParseSkin(TestSkinText(), &error);
+    const auto skin = ParseSkin(TestSkinText(), error);
     ASSERT_TRUE(skin) << error;
     EXPECT_EQ(skin->BorderWidth, 2);
     EXPECT_EQ(skin->CaptionHeight, 20);
@@ -142,12 +142,17 @@ struct TValueCase {
     bool (*Check)(const TSkin &);
 };
 
+// The replacing line, as the skin file holds it.
+void PrintTo(const TValueCase &c, std::ostream *os) {
+    *os << '"' << c.NewLine << '"';
+}
+
 class SkinValues : public testing::TestWithParam<TValueCase> {};
 
 TEST_P(SkinValues, LandInTheirField) {
     const auto &c = GetParam();
     std::string error;
-    const auto skin = ParseSkin(Replace(TestSkinText(), c.Line, c.NewLine), &error);
+    const auto skin = ParseSkin(Replace(TestSkinText(), c.Line, c.NewLine), error);
     ASSERT_TRUE(skin) << error;
     EXPECT_TRUE(c.Check(*skin)) << c.NewLine;
 }
@@ -179,7 +184,7 @@ TEST(SkinFormat, AcceptsCrLfLineEnds) {
         crlf += c;
     }
     std::string error;
-    EXPECT_TRUE(ParseSkin(crlf, &error)) << error;
+    EXPECT_TRUE(ParseSkin(crlf, error)) << error;
 }
 
 struct TBadStream {
@@ -187,6 +192,10 @@ struct TBadStream {
     std::vector<std::uint8_t> Stream;
     std::string_view Why; // part of the error text
 };
+
+void PrintTo(const TBadStream &c, std::ostream *os) {
+    *os << c.Name;
+}
 
 std::vector<std::uint8_t> WithLength(std::uint32_t length, std::string_view data) {
     auto stream = MakeSkinStream(data);
@@ -250,7 +259,7 @@ class BadSkinStreams : public testing::TestWithParam<TBadStream> {};
 
 TEST_P(BadSkinStreams, AreNotReadAndSayWhy) {
     std::string error;
-    EXPECT_FALSE(ReadSkinStream(GetParam().Stream, &error));
+    EXPECT_FALSE(ReadSkinStream(GetParam().Stream, error));
     EXPECT_NE(error.find(GetParam().Why), std::string::npos) << "error was: " << error;
 }
 
@@ -268,7 +277,9 @@ TEST(SkinFormat, EveryKeyIsRequired) {
             ++keys;
             std::string without = text;
             without.erase(at, end - at + 1);
-            EXPECT_FALSE(ParseSkin(without)) << "still read without: " << line;
+            std::string error;
+            EXPECT_FALSE(ParseSkin(without, error)) << "still read without: " << line;
+            EXPECT_NE(error.find("missing"), std::string::npos) << error;
         }
         at = end + 1;
     }

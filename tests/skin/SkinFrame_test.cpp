@@ -13,8 +13,9 @@
 namespace {
 
 TSkin DefaultSkin() {
-    const auto skin = ParseSkin(ReadWholeFile(HAOMA_DEFAULT_SKIN));
-    if (!skin) qFatal("the default skin cannot be read");
+    std::string error;
+    const auto skin = ParseSkin(ReadWholeFile(HAOMA_DEFAULT_SKIN), error);
+    if (!skin) qFatal("the default skin cannot be read: %s", error.c_str());
     return *skin;
 }
 

@@ -33,6 +33,10 @@ struct TLookupCase {
     std::optional<TSkinKind> Expected;
 };
 
+void PrintTo(const TLookupCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
 const TSkinKind NotSkinned{};
 constexpr TSkinKind As(TSkinControl kind) {
     return TSkinKind{true, kind};

@@ -13,7 +13,7 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::string error;
-    const auto skin = ReadSkinStream({data, size}, &error);
+    const auto skin = ReadSkinStream({data, size}, error);
     Check(skin.has_value() == error.empty());
     if (skin) {
         Check(skin->BorderWidth >= 1 && skin->BorderWidth <= 8);

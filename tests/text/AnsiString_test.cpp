@@ -15,11 +15,19 @@ struct TToAnsiCase {
     std::string Bytes;
 };
 
+void PrintTo(const TToAnsiCase &c, std::ostream *os) {
+    *os << c.Name;
+}
+
 struct TFromAnsiCase {
     const char *Name;
     std::string Bytes;
     std::u16string Text;
 };
+
+void PrintTo(const TFromAnsiCase &c, std::ostream *os) {
+    *os << c.Name;
+}
 
 const std::u16string Lead(1, char16_t(0xD83D)), Trail(1, char16_t(0xDE00));
 

@@ -18,6 +18,15 @@ struct TBadCase {
     std::u16string Text;
 };
 
+// The bytes in hex, e.g. "61 FF 62".
+void PrintTo(const TBadCase &c, std::ostream *os) {
+    const char *digits = "0123456789ABCDEF";
+    for (const char *p = c.Bytes; *p; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        *os << (p == c.Bytes ? "" : " ") << digits[byte >> 4] << digits[byte & 15];
+    }
+}
+
 class BadUtf8 : public testing::TestWithParam<TBadCase> {};
 
 TEST_P(BadUtf8, EachBadByteBecomesAReplacementCharacter) {

@@ -57,7 +57,7 @@ private:
 
 class TUpdateCheckTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void cleanup();

@@ -8,7 +8,7 @@ Q_DECLARE_METATYPE(TVersion)
 
 class TUpdateTextTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void parsesTheUpdateText_data();
     void parsesTheUpdateText();
     void takesTextsUpToTheSizeLimit();

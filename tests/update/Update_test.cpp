@@ -24,7 +24,7 @@ QList<QWidget *> Notices() {
 
 class TUpdateTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void showsTheNoticeForTheWindow();

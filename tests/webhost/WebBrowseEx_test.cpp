@@ -76,7 +76,7 @@ const TFlagsCase FlagsCases[] = {
      0x4010C},
     {"EmptyWithDivBlocks", {}, emFlagDiv, 0, 0x100},
     {"EmptyWithParagraphs", {}, emFlagP, 0, 0},
-    {"AllTwentyNine", AllOptions(), emFlagDiv, 0x3FFF7FFF, 0x3FFF7FFF},
+    {"EveryOption", AllOptions(), emFlagDiv, 0x3FFF7FFF, 0x3FFF7FFF},
     {"DivBlocksByOptionWithParagraphs", {InsertDivTagOnEditMode}, emFlagP, 0x100, 0x100},
     {"SameWindowNavigationSkipsTheGap",
      {EnablesFormsAutoComplete, ForceSameWindowNavigation},
@@ -103,7 +103,7 @@ TEST_P(HostFlags, ComeFromTheOptionsAndTheEnterMode) {
 INSTANTIATE_TEST_SUITE_P(Options, HostFlags, testing::ValuesIn(FlagsCases),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-TEST(HostFlagTable, IsTwentyNineDistinctSingleBitsWithoutTheGap) {
+TEST(HostFlagTable, GivesEachOptionADistinctSingleBitWithoutTheGap) {
     std::set<DWORD> seen;
     for (const TUserInterfaceOptionInfo &info : UserInterfaceOptionTable) {
         const DWORD flag = info.Flag;
@@ -111,7 +111,7 @@ TEST(HostFlagTable, IsTwentyNineDistinctSingleBitsWithoutTheGap) {
         EXPECT_NE(flag, 0x8000u);
         seen.insert(flag);
     }
-    EXPECT_EQ(seen.size(), 29u);
+    EXPECT_EQ(seen.size(), UserInterfaceOptionTable.size());
     EXPECT_EQ(UserInterfaceOptionTable[EnablesFormsAutoComplete].Flag, 0x4000u);
     EXPECT_EQ(UserInterfaceOptionTable[ForceSameWindowNavigation].Flag, 0x10000u);
     EXPECT_EQ(UserInterfaceOptionTable[EmableImeLocalLanguages].Name, "EmableImeLocalLanguages");

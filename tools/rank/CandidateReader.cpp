@@ -1,7 +1,7 @@
 // The candidate reader for any sink, and the rarer white space and separators it knows.
 #include "tools/rank/CandidateReader.h"
 
-namespace NCandidateReader {
+namespace CandidateBytes {
 
 bool IsSpace(char32_t c) {
     return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
@@ -16,6 +16,6 @@ bool IsFullWidthDigit(char32_t c) {
     return c >= 0xFF10 && c <= 0xFF19;
 }
 
-} // namespace NCandidateReader
+} // namespace CandidateBytes
 
 template class TBasicCandidateReader<ICandidateSink>;

@@ -39,7 +39,7 @@ public:
 };
 
 /// The reader's byte classes and scans, in the header for the template.
-namespace NCandidateReader {
+namespace CandidateBytes {
 
 // Other and Digit come first: "a byte of a token" is one comparison.
 enum TAsciiClass : unsigned char { Other, Digit, Hyphen, Space, Separator, LineEnd };
@@ -96,7 +96,7 @@ bool IsSpace(char32_t c);
 bool IsSeparator(char32_t c);
 bool IsFullWidthDigit(char32_t c);
 
-} // namespace NCandidateReader
+} // namespace CandidateBytes
 
 /// Reads one input, fed in pieces of any size (a character may be split between two pieces).
 ///
@@ -172,7 +172,7 @@ private:
 };
 
 template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_view bytes) {
-    using namespace NCandidateReader;
+    using namespace CandidateBytes;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const unsigned char *const end = p + bytes.size();
     while (p < end) {
@@ -341,7 +341,7 @@ const unsigned char *TBasicCandidateReader<TSink>::GroupsAtOnce(const unsigned c
 template <typename TSink>
 const unsigned char *TBasicCandidateReader<TSink>::DigitGroups(const unsigned char *p,
                                                                const unsigned char *end) {
-    using namespace NCandidateReader;
+    using namespace CandidateBytes;
     // Groups of ASCII digits parted by hyphens and white space, up to a line end, comma or
     // semicolon ("138-1234-5678", "138 1234 5678"): what the general path would give is worked
     // out here on the line alone, and nothing is handed on unless the whole stretch is of that
@@ -415,7 +415,7 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Finish() {
 }
 
 template <typename TSink> void TBasicCandidateReader<TSink>::CodePoint(char32_t c) {
-    using namespace NCandidateReader;
+    using namespace CandidateBytes;
     if (IsSpace(c)) {
         EndToken();
     } else if (IsSeparator(c)) {

@@ -252,8 +252,8 @@ private Q_SLOTS:
     }
 
     void labelsSetAnewLookAsAFullRepaintDrawsThem() {
-        // A reading repaints only its five labels (the group boxes' shortcut for a repaint inside
-        // them among it): what the screen then shows is what a full rendering of the window draws.
+        // A reading repaints only its five labels and what lies beneath them: what the screen
+        // then shows is what a full rendering of the window draws.
         Start();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->edtNumber));
         for (const QString &number :
@@ -274,9 +274,9 @@ private Q_SLOTS:
         }
     }
 
-    void theStartButtonLooksAsItsStyleDrawsItInEveryState() {
-        // Each look of the button is drawn once and painted back from then on: in every state a
-        // person brings it to, the screen shows what the style draws without that store.
+    void theStartButtonShowsALookOfItsOwnInEveryState() {
+        // In every state a person brings it to, the screen shows a look of that state's own, and
+        // the same pixels when the button is brought through the states again.
         Start();
         QPushButton *button = Form1->btnBegin;
         const QRect area(button->mapTo(Form1, QPoint()), button->size());
@@ -308,23 +308,22 @@ private Q_SLOTS:
             Form1->edtNumber->setFocus();
             QTRY_VERIFY(!button->hasFocus());
         };
-        QList<QImage> stored, drawn;
-        states(stored);
+        QList<QImage> first, again;
+        states(first);
         QVERIFY(!QTest::currentTestFailed());
-        delete button->findChild<QObject *>(QStringLiteral("skinButtonLooks"));
-        states(drawn);
+        states(again);
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(stored.size(), drawn.size());
-        for (qsizetype i = 0; i < drawn.size(); ++i) {
-            QCOMPARE(stored[i], drawn[i]);
+        QCOMPARE(first.size(), again.size());
+        for (qsizetype i = 0; i < again.size(); ++i) {
+            QCOMPARE(first[i], again[i]);
             // The states do look different, so a look painted for the wrong one shows.
-            if (i > 0) QVERIFY(drawn[i] != drawn[i - 1]);
+            if (i > 0) QVERIFY(again[i] != again[i - 1]);
         }
     }
 
     void aLabelGrownPastItsBoxLeavesTheBorderAsItWas() {
-        // A label standing on its box's flat interior draws that interior itself; grown past it,
-        // it goes back to drawing only its text, so the box's border beside it stays.
+        // A label grown past its box's interior draws only its text over the border, so the
+        // border beside it stays as it was.
         Start();
         QGroupBox *box = Form1->grp2;
         TLabel *label = Form1->lblShow2;
