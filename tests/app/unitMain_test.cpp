@@ -8,6 +8,7 @@
 #include "tests/support/MainWindowForTest.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QScreen>
@@ -511,6 +512,20 @@ private Q_SLOTS:
         QVERIFY(!Form1->tmr1->Enabled());
         QTest::qWait(300);
         QCOMPARE(calls.size(), 1);
+    }
+
+    // On the real clock: the six seconds are counted from the window's creation, never less.
+    void theUpdateLibraryIsNeverCalledBeforeSixSecondsAfterTheWindowIsCreated() {
+        static QElapsedTimer created;
+        static qint64 calledAt = -1;
+        calledAt = -1;
+        const TDoUpdateProc real = DoUpdateProc;
+        const auto restore = qScopeGuard([real] { DoUpdateProc = real; });
+        DoUpdateProc = [](WId, const char *) { calledAt = created.elapsed(); };
+        created.start();
+        Start();
+        QTRY_VERIFY_WITH_TIMEOUT(calledAt >= 0, 9000);
+        QVERIFY2(calledAt >= 6000, qPrintable(QStringLiteral("called after %1 ms").arg(calledAt)));
     }
 
     void anUpdateLibraryThatThrowsIsShownAndAskedAgainAtTheNextTick() {
