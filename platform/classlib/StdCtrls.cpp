@@ -151,10 +151,18 @@ void TLabel::paintEvent(QPaintEvent *) {
     // bottom, as the Song face puts it.
     const int textHeight = TextHeightOf(*this);
     const int descent = metrics.descent() * textHeight / std::max(1, metrics.height());
-    // A bold face is emboldened by about one device pixel whatever the scale; scaled up, the
-    // text is drawn again a device pixel further right for each pixel more, so bold stays bold.
+    // A bold face is emboldened by about one device pixel whatever the scale, and at some sizes
+    // (15 pixels, a scale of 1.25) not at all; scaled up, the text is drawn again a device pixel
+    // further right for each pixel or part of one more, so bold stays bold.
     const qreal ratio = devicePixelRatioF();
-    const int passes = face.bold() && ratio > 1 ? static_cast<int>(std::lround(ratio)) : 1;
+    const int passes = face.bold() && ratio > 1 ? static_cast<int>(std::ceil(ratio - 0.01)) : 1;
+    // The glyphs come from the face at the screen's pixel size, whose bitmap strikes need not
+    // reach as low as the logical size's, scaled: their lowest point is read from that size.
+    QFont deviceFace = face;
+    if (face.pixelSize() > 0)
+        deviceFace.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(face.pixelSize() * ratio))));
+    const QFontMetricsF deviceMetrics(deviceFace);
     QStringList lines;
     for (const QString &line : text().split(QLatin1Char('\n')))
         lines += FWordWrap ? WrappedLines(line, face, width()) : QStringList{line};
@@ -162,10 +170,15 @@ void TLabel::paintEvent(QPaintEvent *) {
     for (const QString &line : lines) {
         // Glyphs that reach lower than the descent (an underscore, scaled up) are lifted so
         // that the box does not cut them off.
-        const qreal overflow = LowestGlyphBottom(QFontMetricsF(face), line) - descent;
+        const qreal overflow = LowestGlyphBottom(deviceMetrics, line) / ratio - descent;
         const qreal baseline = top + textHeight - descent - std::max<qreal>(0, overflow);
-        for (int pass = 0; pass < passes; ++pass)
-            painter.drawText(QPointF(pass / ratio, baseline), line);
+        for (int pass = 0; pass < passes; ++pass) {
+            // Moved by the painter's transform: a text position is kept in 1/64 pixels, in
+            // which 1/1.25 falls short of the device pixel and the pass would land on the first.
+            painter.translate(pass > 0 ? 1 / ratio : 0, 0);
+            painter.drawText(QPointF(0, baseline), line);
+        }
+        painter.resetTransform();
         if (underline) {
             // One pixel of the label's scale, below the baseline but never below the box.
             const qreal y = std::min<qreal>(top + textHeight - descent + 1, top + textHeight - 1);
