@@ -33,7 +33,7 @@ public:
     explicit TLabelAccessible(TLabel *label)
         : QAccessibleWidget(label, QAccessible::StaticText), FLabel(label) {}
     QAccessible::Role role() const override {
-        return FLabel->OnClick ? QAccessible::Link : QAccessible::StaticText;
+        return FLabel->IsLink() ? QAccessible::Link : QAccessible::StaticText;
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && FLabel->accessibleName().isEmpty()) return FLabel->text();
@@ -41,15 +41,14 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        s.linked = static_cast<bool>(FLabel->OnClick);
-        s.focusable = false;
+        s.linked = FLabel->IsLink(); // focusable and focused as the widget is
         return s;
     }
     QStringList actionNames() const override {
-        return FLabel->OnClick ? QStringList{pressAction()} : QStringList{};
+        return FLabel->IsLink() ? QStringList{pressAction()} : QStringList{};
     }
     void doAction(const QString &name) override {
-        if (name == pressAction() && FLabel->OnClick) FLabel->Click();
+        if (name == pressAction() && FLabel->IsLink()) FLabel->Click();
     }
 
 private:

@@ -8,7 +8,9 @@
 #include "platform/classlib/Properties.h"
 
 #include <QFocusEvent>
+#include <QFocusFrame>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -60,6 +62,26 @@ qreal LowestGlyphBottom(const QFontMetricsF &metrics, const QString &line) {
     return bottom;
 }
 
+// The focus rectangle around a link, outside its text, in the window's highlight colour. A focus
+// frame of the toolkit: it follows the label, lets the mouse
+// through and is no accessible object of its own.
+class TLinkFocusFrame : public QFocusFrame {
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        // The window's (the skin's, when skinned): the label's palette holds its text colours.
+        const QColor line = window()->palette().color(QPalette::Active, QPalette::Highlight);
+        const QRect r = rect();
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), line);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), line);
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
+    }
+};
+
 // The lines of `text` broken at `width` as the label draws them.
 QStringList WrappedLines(const QString &text, const QFont &font, int width) {
     QStringList lines;
@@ -90,7 +112,40 @@ TLabel::TLabel(TComponent *owner) : QLabel(nullptr), TControl(owner) {
     ControlCreated();
 }
 
-TLabel::~TLabel() = default;
+TLabel::~TLabel() {
+    delete FFocusFrame;
+}
+
+void TLabel::Loaded() {
+    TControl::Loaded();
+    setFocusPolicy(IsLink() ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TLabel::keyPressEvent(QKeyEvent *event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    TForm *form = ParentForm();
+    if (IsLink() && modifiers == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        RaiseSafely([this] { Click(); });
+    } else if (form && (key == Qt::Key_Backtab ||
+                        (key == Qt::Key_Tab && (modifiers & ~Qt::ShiftModifier) == 0))) {
+        form->SelectNextTabStop(this, key == Qt::Key_Tab && modifiers == Qt::NoModifier);
+    } else {
+        QLabel::keyPressEvent(event);
+    }
+}
+
+void TLabel::focusInEvent(QFocusEvent *event) {
+    QLabel::focusInEvent(event);
+    if (!FFocusFrame) FFocusFrame = new TLinkFocusFrame(parentWidget());
+    FFocusFrame->setWidget(this);
+}
+
+void TLabel::focusOutEvent(QFocusEvent *event) {
+    QLabel::focusOutEvent(event);
+    if (FFocusFrame) FFocusFrame->setWidget(nullptr);
+}
 
 void TLabel::SetCaptionText(const QString &caption) {
     setText(caption);
