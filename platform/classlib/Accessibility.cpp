@@ -9,6 +9,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
@@ -65,11 +66,13 @@ public:
 constexpr const char *AnnouncementName = "Announcement";
 
 // The program's windows, without the engine's hidden render windows or popups, which the
-// toolkit would otherwise list as top-level frames of their own.
+// toolkit would otherwise list as top-level frames of their own; an open menu (the window menu,
+// a context menu) is one of the program's.
 QWidgetList Windows() {
     QWidgetList windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isWindow() && w->isVisible() && w->windowType() != Qt::Popup &&
+        if (w->isWindow() && w->isVisible() &&
+            (w->windowType() != Qt::Popup || qobject_cast<QMenu *>(w)) &&
             w->windowType() != Qt::Desktop && w->windowType() != Qt::ToolTip)
             windows << w;
     return windows;
