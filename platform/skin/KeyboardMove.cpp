@@ -5,19 +5,23 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdint>
+
 #ifdef HAOMA_X11
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #endif
 
 namespace {
 
+// EWMH's directions of _NET_WM_MOVERESIZE for the keyboard.
+constexpr uint32_t SizeKeyboard = 9;  // _NET_WM_MOVERESIZE_SIZE_KEYBOARD
+constexpr uint32_t MoveKeyboard = 10; // _NET_WM_MOVERESIZE_MOVE_KEYBOARD
+
 #ifdef HAOMA_X11
-// direction: _NET_WM_MOVERESIZE_SIZE_KEYBOARD (9) or _NET_WM_MOVERESIZE_MOVE_KEYBOARD (10).
 bool SendMoveResizeKeyboard(QWidget *window, uint32_t direction) {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
@@ -53,24 +57,27 @@ bool SendMoveResizeKeyboard(QWidget *window, uint32_t direction) {
 }
 #endif
 
+// `direction` is one of the two above; off X11 `system` asks the toolkit instead.
+bool StartByKeyboard(QWidget *window, [[maybe_unused]] uint32_t direction,
+                     bool (*system)(QWindow *)) {
+    if (!window) return false;
+#ifdef HAOMA_X11
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return SendMoveResizeKeyboard(window, direction);
+#endif
+    QWindow *handle = window->windowHandle();
+    return handle && system(handle);
+}
+
 } // namespace
 
 bool StartKeyboardMove(QWidget *window) {
-    if (!window) return false;
-#ifdef HAOMA_X11
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return SendMoveResizeKeyboard(window, 10);
-#endif
-    QWindow *handle = window->windowHandle();
-    return handle && handle->startSystemMove();
+    return StartByKeyboard(window, MoveKeyboard,
+                           [](QWindow *handle) { return handle->startSystemMove(); });
 }
 
 bool StartKeyboardSize(QWidget *window) {
-    if (!window) return false;
-#ifdef HAOMA_X11
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return SendMoveResizeKeyboard(window, 9);
-#endif
-    QWindow *handle = window->windowHandle();
-    return handle && handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    return StartByKeyboard(window, SizeKeyboard, [](QWindow *handle) {
+        return handle->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    });
 }
