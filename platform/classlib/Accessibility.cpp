@@ -9,6 +9,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
@@ -33,7 +34,7 @@ public:
     explicit TLabelAccessible(TLabel *label)
         : QAccessibleWidget(label, QAccessible::StaticText), FLabel(label) {}
     QAccessible::Role role() const override {
-        return FLabel->OnClick ? QAccessible::Link : QAccessible::StaticText;
+        return FLabel->IsLink() ? QAccessible::Link : QAccessible::StaticText;
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && FLabel->accessibleName().isEmpty()) return FLabel->text();
@@ -41,15 +42,14 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
-        s.linked = static_cast<bool>(FLabel->OnClick);
-        s.focusable = false;
+        s.linked = FLabel->IsLink(); // focusable and focused as the widget is
         return s;
     }
     QStringList actionNames() const override {
-        return FLabel->OnClick ? QStringList{pressAction()} : QStringList{};
+        return FLabel->IsLink() ? QStringList{pressAction()} : QStringList{};
     }
     void doAction(const QString &name) override {
-        if (name == pressAction() && FLabel->OnClick) FLabel->Click();
+        if (name == pressAction() && FLabel->IsLink()) FLabel->Click();
     }
 
 private:
@@ -66,11 +66,13 @@ public:
 constexpr const char *AnnouncementName = "Announcement";
 
 // The program's windows, without the engine's hidden render windows or popups, which the
-// toolkit would otherwise list as top-level frames of their own.
+// toolkit would otherwise list as top-level frames of their own; an open menu (the window menu,
+// a context menu) is one of the program's.
 QWidgetList Windows() {
     QWidgetList windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isWindow() && w->isVisible() && w->windowType() != Qt::Popup &&
+        if (w->isWindow() && w->isVisible() &&
+            (w->windowType() != Qt::Popup || qobject_cast<QMenu *>(w)) &&
             w->windowType() != Qt::Desktop && w->windowType() != Qt::ToolTip)
             windows << w;
     return windows;

@@ -118,7 +118,8 @@ const TComponentProperties &TPanel::Properties() const {
 // TTimer
 
 TTimer::TTimer(TComponent *owner) : TComponent(owner), FTimer(std::make_unique<QTimer>()) {
-    FTimer->setTimerType(Qt::CoarseTimer);
+    // A coarse timer may fire up to 5 % early; an interval is a promise of at least that long.
+    FTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(FTimer.get(), &QTimer::timeout, FTimer.get(),
                      [this] { RaiseSafely([this] { FOnTimer(this); }); });
 }

@@ -5,6 +5,7 @@
 #include "platform/classlib/FormReader.h"
 #include "platform/classlib/KeyState.h"
 #include "platform/classlib/Properties.h"
+#include "platform/classlib/StdCtrls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -185,6 +187,36 @@ bool TForm::SelectFirst() {
     return true;
 }
 
+namespace {
+
+void AddLinks(const TWinControl &parent, std::vector<QWidget *> &cycle) {
+    for (TControl *control : parent.Controls()) {
+        if (auto *label = dynamic_cast<TLabel *>(control);
+            label && label->IsLink() && label->IsShowingAndEnabled())
+            cycle.push_back(label);
+        if (auto *win = dynamic_cast<TWinControl *>(control)) AddLinks(*win, cycle);
+    }
+}
+
+} // namespace
+
+bool TForm::SelectNextTabStop(QWidget *from, bool goForward) {
+    std::vector<TWinControl *> windowed;
+    GetTabOrderList(windowed);
+    std::vector<QWidget *> cycle;
+    for (TWinControl *control : windowed)
+        if (control->CanFocus() && control->TabStop()) cycle.push_back(control->Widget());
+    AddLinks(*this, cycle);
+    if (cycle.empty()) return false;
+    const int count = static_cast<int>(cycle.size());
+    const auto found = std::find(cycle.begin(), cycle.end(), from);
+    const int at = found == cycle.end() ? (goForward ? count - 1 : 0)
+                                        : static_cast<int>(found - cycle.begin());
+    QWidget *next = cycle[(at + (goForward ? 1 : count - 1)) % count];
+    next->setFocus(goForward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void TForm::ReadState(TFormReader &reader, const TFormObject &object) {
     TWinControl::ReadState(reader, object);
     ScaleForScreen();
@@ -277,7 +309,8 @@ bool TForm::DialogKey(int vk, std::intptr_t) {
     switch (vk) {
     case VK_TAB:
         if (GetKeyState(VK_CONTROL) >= 0) {
-            SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+            SelectNextTabStop(FActiveControl ? FActiveControl->Widget() : nullptr,
+                              GetKeyState(VK_SHIFT) >= 0);
             return true;
         }
         return false;

@@ -77,6 +77,10 @@ public:
     void SetActiveControl(TWinControl *control);
     /// Focuses the first tab stop that can take the focus; false when there is none.
     bool SelectFirst();
+    /// Moves the focus on by Tab (or back) from `from`: through the windowed tab stops in tab
+    /// order, then the links (labels with a click handler) in the order they were made, and
+    /// round again. False when nothing can take the focus.
+    bool SelectNextTabStop(QWidget *from, bool goForward);
 
     /// Reads the stored layout from a Qt resource (or file) path, binding through published.
     /// Scales for the screen, calls Loaded on every component, then raises OnCreate (an exception

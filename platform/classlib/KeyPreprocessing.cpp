@@ -29,8 +29,13 @@ protected:
         const auto &key = *static_cast<QKeyEvent *>(event);
         TrackKeyEvent(key);
         TWinControl *control = nullptr;
-        for (QWidget *w = widget; w && !control; w = w->parentWidget())
-            control = dynamic_cast<TWinControl *>(w);
+        for (QWidget *w = widget; w && !control; w = w->parentWidget()) {
+            // A control without a window of its own that has the focus (a link) takes its keys
+            // itself: Enter on it is its own, not the default button's.
+            auto *any = dynamic_cast<TControl *>(w);
+            control = dynamic_cast<TWinControl *>(any);
+            if (any && !control) return false;
+        }
         if (!control) return false;
         const int vk = VirtualKeyFromQt(key);
         if (vk == 0) return false;

@@ -8,7 +8,9 @@
 #include "platform/classlib/Properties.h"
 
 #include <QFocusEvent>
+#include <QFocusFrame>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -60,6 +62,26 @@ qreal LowestGlyphBottom(const QFontMetricsF &metrics, const QString &line) {
     return bottom;
 }
 
+// The focus rectangle around a link, outside its text, in the window's highlight colour. A focus
+// frame of the toolkit: it follows the label, lets the mouse
+// through and is no accessible object of its own.
+class TLinkFocusFrame : public QFocusFrame {
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        // The window's (the skin's, when skinned): the label's palette holds its text colours.
+        const QColor line = window()->palette().color(QPalette::Active, QPalette::Highlight);
+        const QRect r = rect();
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), line);
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+        painter.fillRect(QRect(r.left(), r.top(), 1, r.height()), line);
+        painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
+    }
+};
+
 // The lines of `text` broken at `width` as the label draws them.
 QStringList WrappedLines(const QString &text, const QFont &font, int width) {
     QStringList lines;
@@ -90,7 +112,40 @@ TLabel::TLabel(TComponent *owner) : TControlWidget(owner) {
     ControlCreated();
 }
 
-TLabel::~TLabel() = default;
+TLabel::~TLabel() {
+    delete FFocusFrame;
+}
+
+void TLabel::Loaded() {
+    TControl::Loaded();
+    setFocusPolicy(IsLink() ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TLabel::keyPressEvent(QKeyEvent *event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    TForm *form = ParentForm();
+    if (IsLink() && modifiers == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        RaiseSafely([this] { Click(); });
+    } else if (form && (key == Qt::Key_Backtab ||
+                        (key == Qt::Key_Tab && (modifiers & ~Qt::ShiftModifier) == 0))) {
+        form->SelectNextTabStop(this, key == Qt::Key_Tab && modifiers == Qt::NoModifier);
+    } else {
+        QLabel::keyPressEvent(event);
+    }
+}
+
+void TLabel::focusInEvent(QFocusEvent *event) {
+    TControlWidget::focusInEvent(event);
+    if (!FFocusFrame) FFocusFrame = new TLinkFocusFrame(parentWidget());
+    FFocusFrame->setWidget(this);
+}
+
+void TLabel::focusOutEvent(QFocusEvent *event) {
+    QLabel::focusOutEvent(event);
+    if (FFocusFrame) FFocusFrame->setWidget(nullptr);
+}
 
 void TLabel::SetCaptionText(const QString &caption) {
     setText(caption);
@@ -151,10 +206,18 @@ void TLabel::paintEvent(QPaintEvent *) {
     // bottom, as the Song face puts it.
     const int textHeight = TextHeightOf(*this);
     const int descent = metrics.descent() * textHeight / std::max(1, metrics.height());
-    // A bold face is emboldened by about one device pixel whatever the scale; scaled up, the
-    // text is drawn again a device pixel further right for each pixel more, so bold stays bold.
+    // A bold face is emboldened by about one device pixel whatever the scale, and at some sizes
+    // (15 pixels, a scale of 1.25) not at all; scaled up, the text is drawn again a device pixel
+    // further right for each pixel or part of one more, so bold stays bold.
     const qreal ratio = devicePixelRatioF();
-    const int passes = face.bold() && ratio > 1 ? static_cast<int>(std::lround(ratio)) : 1;
+    const int passes = face.bold() && ratio > 1 ? static_cast<int>(std::ceil(ratio - 0.01)) : 1;
+    // The glyphs come from the face at the screen's pixel size, whose bitmap strikes need not
+    // reach as low as the logical size's, scaled: their lowest point is read from that size.
+    QFont deviceFace = face;
+    if (face.pixelSize() > 0)
+        deviceFace.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(face.pixelSize() * ratio))));
+    const QFontMetricsF deviceMetrics(deviceFace);
     QStringList lines;
     for (const QString &line : text().split(QLatin1Char('\n')))
         lines += FWordWrap ? WrappedLines(line, face, width()) : QStringList{line};
@@ -162,10 +225,15 @@ void TLabel::paintEvent(QPaintEvent *) {
     for (const QString &line : lines) {
         // Glyphs that reach lower than the descent (an underscore, scaled up) are lifted so
         // that the box does not cut them off.
-        const qreal overflow = LowestGlyphBottom(QFontMetricsF(face), line) - descent;
+        const qreal overflow = LowestGlyphBottom(deviceMetrics, line) / ratio - descent;
         const qreal baseline = top + textHeight - descent - std::max<qreal>(0, overflow);
-        for (int pass = 0; pass < passes; ++pass)
-            painter.drawText(QPointF(pass / ratio, baseline), line);
+        for (int pass = 0; pass < passes; ++pass) {
+            // Moved by the painter's transform: a text position is kept in 1/64 pixels, in
+            // which 1/1.25 falls short of the device pixel and the pass would land on the first.
+            painter.translate(pass > 0 ? 1 / ratio : 0, 0);
+            painter.drawText(QPointF(0, baseline), line);
+        }
+        painter.resetTransform();
         if (underline) {
             // One pixel of the label's scale, below the baseline but never below the box.
             const qreal y = std::min<qreal>(top + textHeight - descent + 1, top + textHeight - 1);

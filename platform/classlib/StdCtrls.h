@@ -6,7 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+
+class QFocusFrame;
 
 /// A single-line label that draws only its text over its parent. With AutoSize (the default) it
 /// keeps its left and top edges and fits its width and height to the text.
@@ -28,6 +31,11 @@ public:
     /// per line.
     QSize TextExtent() const;
     void SetBounds(int left, int top, int width, int height) override;
+    /// A label with a click handler is a link: the keyboard reaches it by Tab after the windowed
+    /// tab stops, Enter and Space click it, and a focus rectangle marks it while it has the focus.
+    bool IsLink() const { return static_cast<bool>(OnClick); }
+    /// Takes the focus by Tab only when it is a link (the handler is bound while loading).
+    void Loaded() override;
 
     std::string_view ClassName() const override { return "TLabel"; }
     const TComponentProperties &Properties() const override;
@@ -35,6 +43,9 @@ public:
 protected:
     void AdjustSize() override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -43,6 +54,7 @@ private:
     bool FAutoSize = true;
     bool FWordWrap = false;
     bool FPressed = false;
+    QPointer<QFocusFrame> FFocusFrame;
 };
 
 /// A single-line edit field with a sunken border. AutoSelect: the whole text is selected when the

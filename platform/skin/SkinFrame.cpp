@@ -1,12 +1,14 @@
 // The skinned frame: painting, the title-bar buttons, dragging and the window menu.
 #include "platform/skin/SkinFrame.h"
 
+#include "platform/skin/KeyboardMove.h"
 #include "platform/skin/SkinStyle.h"
 
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -171,15 +173,28 @@ QMenu *TSkinCaption::ShowWindowMenu(QPoint globalPos) {
     if (FWindowMenuSkinned) ApplyMenuLook(menu, FSkin);
     menu->setObjectName(QStringLiteral("skin_window_menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const bool minimized = FWindow->isMinimized();
+    const bool minimized = FWindow->isMinimized(), maximized = FWindow->isMaximized();
+    const bool fixedSize = FWindow->minimumSize() == FWindow->maximumSize();
     QAction *restore = menu->addAction(QStringLiteral("还原(&R)"), FWindow, &QWidget::showNormal);
-    restore->setEnabled(minimized || FWindow->isMaximized());
+    restore->setEnabled(minimized || maximized);
+    // Queued: the menu lets go of the pointer and keyboard first, which the window manager's
+    // move or sizing then takes.
+    const auto byKeyboard = [this](bool (*start)(QWidget *)) {
+        return [this, start] { QTimer::singleShot(0, FWindow, [this, start] { start(FWindow); }); };
+    };
+    QAction *move =
+        menu->addAction(QStringLiteral("移动(&M)"), FWindow, byKeyboard(&StartKeyboardMove));
+    move->setEnabled(!minimized && !maximized);
+    // The window's size is the system's to change only where the window has none fixed.
+    QAction *size =
+        menu->addAction(QStringLiteral("大小(&S)"), FWindow, byKeyboard(&StartKeyboardSize));
+    size->setEnabled(!fixedSize && !minimized && !maximized);
     QAction *minimize =
         menu->addAction(QStringLiteral("最小化(&N)"), FWindow, &QWidget::showMinimized);
     minimize->setEnabled(FButtons.Minimize && !minimized);
     QAction *maximize =
         menu->addAction(QStringLiteral("最大化(&X)"), FWindow, &QWidget::showMaximized);
-    maximize->setEnabled(FButtons.Maximize && !FWindow->isMaximized());
+    maximize->setEnabled(FButtons.Maximize && !fixedSize && !maximized);
     menu->addSeparator();
     QAction *close = menu->addAction(QStringLiteral("关闭(&C)"), FWindow, &QWidget::close);
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));

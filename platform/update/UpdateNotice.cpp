@@ -25,6 +25,10 @@ TUpdateNotice::TUpdateNotice(QWidget *owner, const QString &version, const QUrl 
     setObjectName(QStringLiteral("UpdateNotice"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    // It comes up while the user may be typing a number: the keyboard stays where it is, and the
+    // window manager is told not to give it the notice (on X11 the toolkit marks the window's
+    // user time 0, as EWMH has it for a window mapped without the user's asking).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QString::fromUtf8(ProgramTitle));
 
     auto *found = new QLabel(QStringLiteral("发现新版本 %1").arg(version), this);

@@ -8,6 +8,7 @@
 #include "tests/support/MainWindowForTest.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QScreen>
@@ -305,19 +306,20 @@ private Q_SLOTS:
         QCOMPARE(Form1->edtNumber->text().size(), 11);
     }
 
-    void tabMovesBetweenTheFieldTheButtonAndThePage() {
+    void tabMovesBetweenTheFieldTheButtonThePageAndTheLink() {
         Start();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->edtNumber));
-        QWidget *edit = Form1->edtNumber, *button = Form1->btnBegin, *page = Form1->wb1;
+        QWidget *edit = Form1->edtNumber, *button = Form1->btnBegin, *page = Form1->wb1,
+                *link = Form1->Label1;
         // The page's focus may sit in a widget of the browser's own inside the control.
         const auto focusIn = [](QWidget *expected) {
             QWidget *focus = QApplication::focusWidget();
             return focus == expected || (focus && expected->isAncestorOf(focus));
         };
         const QList<std::pair<Qt::Key, QWidget *>> steps = {
-            {Qt::Key_Tab, button},   {Qt::Key_Tab, page},       {Qt::Key_Tab, edit},
-            {Qt::Key_Backtab, page}, {Qt::Key_Backtab, button}, {Qt::Key_Backtab, edit},
-            {Qt::Key_Tab, button}};
+            {Qt::Key_Tab, button},     {Qt::Key_Tab, page},     {Qt::Key_Tab, link},
+            {Qt::Key_Tab, edit},       {Qt::Key_Backtab, link}, {Qt::Key_Backtab, page},
+            {Qt::Key_Backtab, button}, {Qt::Key_Backtab, edit}, {Qt::Key_Tab, button}};
         for (const auto &[key, expected] : steps) {
             QTest::keyClick(QApplication::focusWidget(), key,
                             key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
@@ -325,12 +327,16 @@ private Q_SLOTS:
         }
         QTest::keyClick(button, Qt::Key_Tab);
         QVERIFY(focusIn(page));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(focusIn(link));
         // Coming back by Tab selects the field's text again.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(Form1->edtNumber->selectedText(), Form1->edtNumber->text());
         for (QWidget *never : std::initializer_list<QWidget *>{
-                 Form1->grp1, Form1->grp2, Form1->pnlAD, Form1->lbl8, Form1->lblXZ, Form1->Label1})
+                 Form1->grp1, Form1->grp2, Form1->pnlAD, Form1->lbl8, Form1->lblXZ})
             QCOMPARE(never->focusPolicy(), Qt::NoFocus);
+        // The mouse leaves the focus where it was; only the keyboard brings it to the link.
+        QCOMPARE(link->focusPolicy(), Qt::TabFocus);
     }
 
     void aReadingFillsTheFiveLabels_data() {
@@ -512,6 +518,20 @@ private Q_SLOTS:
         QVERIFY(!Form1->tmr1->Enabled());
         QTest::qWait(300);
         QCOMPARE(calls.size(), 1);
+    }
+
+    // On the real clock: the six seconds are counted from the window's creation, never less.
+    void theUpdateLibraryIsNeverCalledBeforeSixSecondsAfterTheWindowIsCreated() {
+        static QElapsedTimer created;
+        static qint64 calledAt = -1;
+        calledAt = -1;
+        const TDoUpdateProc real = DoUpdateProc;
+        const auto restore = qScopeGuard([real] { DoUpdateProc = real; });
+        DoUpdateProc = [](WId, const char *) { calledAt = created.elapsed(); };
+        created.start();
+        Start();
+        QTRY_VERIFY_WITH_TIMEOUT(calledAt >= 0, 9000);
+        QVERIFY2(calledAt >= 6000, qPrintable(QStringLiteral("called after %1 ms").arg(calledAt)));
     }
 
     void anUpdateLibraryThatThrowsIsShownAndAskedAgainAtTheNextTick() {

@@ -80,9 +80,10 @@ def free_port():
 
 
 class Site(http.server.ThreadingHTTPServer):
-    """The maker's site on 127.0.0.1: pages by path, 404 for the rest, requests remembered."""
+    """The maker's site on 127.0.0.1 (on a free port unless told): pages by path, 404 for the
+    rest, requests remembered."""
 
-    def __init__(self):
+    def __init__(self, port=0):
         self.pages = {}
         self.requests = []
 
@@ -104,7 +105,7 @@ class Site(http.server.ThreadingHTTPServer):
             def log_message(self, *args):
                 pass
 
-        super().__init__(("127.0.0.1", 0), Handler)
+        super().__init__(("127.0.0.1", port), Handler)
         threading.Thread(target=self.serve_forever, daemon=True).start()
 
     @property

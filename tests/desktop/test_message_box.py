@@ -58,7 +58,7 @@ class MessageBox(unittest.TestCase):
 
     def test_underscores_and_bold_survive_scaling(self):
         at_one = {}
-        for scale in ("1", "1.5", "2"):
+        for scale in ("1", "1.25", "1.5", "1.75", "2"):
             with self.subTest(scale=scale):
                 d = self.d
                 frame = d.launch({"QT_SCALE_FACTOR": scale})

@@ -133,12 +133,28 @@ private Q_SLOTS:
         QVERIFY(menu->isVisible());
         QVERIFY(menu->styleSheet().isEmpty());
         QVERIFY(!menu->parentWidget()); // nothing of the window's look reaches it
+        // The system menu's items for a fixed-size window: no restoring, sizing or maximising.
+        QStringList items;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator()) items << a->text() + (a->isEnabled() ? "" : " greyed");
+        QCOMPARE(items, (QStringList{"还原(&R) greyed", "移动(&M)", "大小(&S) greyed", "最小化(&N)",
+                                     "最大化(&X) greyed", "关闭(&C)"}));
+        menu->actions().last()->trigger();
+        QTRY_VERIFY(!w.Window->isVisible());
+        menu->close();
+    }
+
+    void windowMenuOffersSizingAndMaximisingOnlyForAResizableWindow() {
+        TWindow w(FSkin, {true, true, true});
+        w.Window->setMinimumSize(200, 200);
+        w.Window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QVERIFY(w.Show());
+        QMenu *menu = w.Frame->Caption()->ShowWindowMenu(w.Window->mapToGlobal(QPoint(20, 10)));
         QStringList enabled;
         for (QAction *a : menu->actions())
             if (!a->isSeparator() && a->isEnabled()) enabled << a->text();
-        QCOMPARE(enabled, (QStringList{QStringLiteral("最小化(&N)"), QStringLiteral("关闭(&C)")}));
-        menu->actions().last()->trigger();
-        QTRY_VERIFY(!w.Window->isVisible());
+        QCOMPARE(enabled,
+                 (QStringList{"移动(&M)", "大小(&S)", "最小化(&N)", "最大化(&X)", "关闭(&C)"}));
         menu->close();
     }
 
