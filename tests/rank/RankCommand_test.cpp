@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +79,14 @@ enum TField {
     File,
     Line
 };
+
+/// The line column of every row, parted by spaces.
+std::string Lines(const std::string &csv) {
+    std::string lines;
+    for (const std::vector<std::string> &row : CsvRows(csv))
+        lines += (lines.empty() ? "" : " ") + row[Line];
+    return lines;
+}
 
 std::string WindowMessage(std::u16string_view typed) {
     return Utf16ToUtf8(FromAnsi(ReadNumber(ToAnsi(typed)).Message));
@@ -212,6 +224,52 @@ TEST(RankCommand, OnAnyThreadsTheListAndTheReportsAreTheSame) {
     }
 }
 
+// Old Mac files end their lines in CR alone: each is a line, on any threads, wherever a block
+// ends (also between the CR and LF of a CRLF).
+TEST(RankCommand, CrAloneEndsALineOnAnyThreads) {
+    EXPECT_EQ(Lines(RunTool({"--csv"}, "bad1\rbad2\r13800005678\rbad3\r").Out), "3 1 2 4");
+    std::string input, expected;
+    for (int i = 0; i < 300; ++i) {
+        input += "bad" + std::to_string(i) + (i % 3 == 0 ? "\r" : i % 3 == 1 ? "\r\n" : "\n");
+        expected += (i == 0 ? "" : " ") + std::to_string(i + 1);
+    }
+    for (const unsigned threads : {1u, 2u, 5u})
+        for (const std::size_t blockBytes : {5u, 6u, 7u, 200u}) {
+            std::string error;
+            TRankOptions options = *ParseRankArguments({"--csv"}, error);
+            options.Threads = threads;
+            options.BlockBytes = blockBytes;
+            std::FILE *in = std::tmpfile(), *out = std::tmpfile(), *err = std::tmpfile();
+            std::fwrite(input.data(), 1, input.size(), in);
+            std::rewind(in);
+            RunRank(options, in, out, err);
+            std::fclose(in);
+            std::fclose(err);
+            EXPECT_EQ(Lines(ReadBack(out)), expected) << threads << " threads, " << blockBytes;
+        }
+}
+
+#ifdef __linux__
+// Under taskset (or in a container, or a CI job that pins it) the default is a thread for each CPU
+// the process may use, not for each the machine has.
+TEST(RankCommand, DefaultThreadsAreTheCpusTheProcessMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(RankDefaultThreads(), static_cast<unsigned>(CPU_COUNT(&all)));
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) usable.push_back(cpu);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t n = 1; n <= std::min<std::size_t>(usable.size(), 2); ++n) {
+        CPU_SET(usable[usable.size() - n], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(RankDefaultThreads(), n);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+#endif
+
 TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong) {
     const std::string longer(100, '1');
     const TRunResult result = RunTool({"--csv"}, longer + "\n" + longer + "2\n");
@@ -308,7 +366,21 @@ INSTANTIATE_TEST_SUITE_P(
         TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
         TArgumentCase{"ThreadsApart", {"--threads", "3"}, true, Table, {}, {"-"}, {}, 3},
         TArgumentCase{"ThreadsJoined", {"--threads=1", "--json"}, true, Json, {}, {"-"}, {}, 1},
-        TArgumentCase{"ThreadsPastTheMost", {"--threads=100000"}, true, Table, {}, {"-"}, {}, 256},
+        TArgumentCase{"ThreadsTheMost", {"--threads=256"}, true, Table, {}, {"-"}, {}, 256},
+        TArgumentCase{"ThreadsPastTheMost",
+                      {"--threads", "257"},
+                      false,
+                      Table,
+                      {},
+                      {},
+                      "--threads is too large, the largest is 256, not '257'"},
+        TArgumentCase{"ThreadsFarPastTheMost",
+                      {"--threads=100000"},
+                      false,
+                      Table,
+                      {},
+                      {},
+                      "--threads 的值太大，最大是 256"},
         TArgumentCase{"ThreadsWithoutN", {"--threads"}, false, Table, {}, {}, "needs N"},
         TArgumentCase{
             "ThreadsZero", {"--threads", "0"}, false, Table, {}, {}, "positive whole number"},

@@ -49,11 +49,13 @@ inline constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
     for (char c = '0'; c <= '9'; ++c)
         classes[static_cast<unsigned char>(c)] = Digit;
     classes['-'] = Hyphen;
-    for (char c : {' ', '\t', '\r', '\v', '\f'})
+    for (char c : {' ', '\t', '\v', '\f'})
         classes[static_cast<unsigned char>(c)] = Space;
     classes[','] = Separator;
     classes[';'] = Separator;
+    // CR alone ends a line as LF does; the LF of a CRLF then ends none.
     classes['\n'] = LineEnd;
+    classes['\r'] = LineEnd;
     return classes;
 }();
 
@@ -66,7 +68,7 @@ inline constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
 /// Where the run of ASCII digits that starts at p ends (at most at end), eight bytes at a time.
 /// Inline: it runs for nearly every candidate.
 HAOMA_INLINE const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HAOMA_RANK_PLAIN_DIGIT_RUNS)
     // Sixteen at once: a number and what ends it are nearly always one load, and one test.
     const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
     while (end - p >= 16) {
@@ -159,6 +161,7 @@ private:
 
     TSink &FSink;
     std::uint64_t FLine = 1;
+    bool FAfterCr = false; // the last byte fed was a CR
     // The token being read, and the last one, kept while the next one might join it.
     TToken FTokens[2];
     TToken *FToken = &FTokens[0];
@@ -174,7 +177,7 @@ private:
 template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_view bytes) {
     using namespace NCandidateReader;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const unsigned char *const end = p + bytes.size();
+    const unsigned char *const begin = p, *const end = p + bytes.size();
     while (p < end) {
         const unsigned char b = *p;
         if (FSeqLength != 0) {
@@ -283,19 +286,22 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_vi
             FlushPending();
             break;
         case LineEnd:
+            // A CR is always a line end of its own, so the LF of a CRLF is the only line end
+            // that comes straight after one.
+            FLine += !(b == '\n' && (p > begin ? p[-1] == '\r' : FAfterCr));
             ++p;
             EndToken();
             FlushPending();
-            ++FLine;
             break;
         }
     }
+    if (!bytes.empty()) FAfterCr = bytes.back() == '\r';
 }
 
 template <typename TSink>
 const unsigned char *TBasicCandidateReader<TSink>::GroupsAtOnce(const unsigned char *p,
                                                                 const unsigned char *end) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(HAOMA_RANK_PLAIN_GROUPS_AT_ONCE)
     if (end - p < 16) return nullptr;
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const auto mask = [](__m128i set) { return static_cast<unsigned>(_mm_movemask_epi8(set)); };
@@ -304,9 +310,10 @@ const unsigned char *TBasicCandidateReader<TSink>::GroupsAtOnce(const unsigned c
         const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(low));
         return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(size)), d);
     };
-    const __m128i lineEnd = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+    const __m128i lineEnd =
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
     const unsigned digits = mask(in('0', 9));
-    // White space is ' ' and '\t' to '\r', less the line end.
+    // White space is ' ' and '\t' to '\r', less the line ends.
     const unsigned spaces = mask(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
                                               _mm_andnot_si128(lineEnd, in('\t', 4))));
     const unsigned hyphens = mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
@@ -329,7 +336,7 @@ const unsigned char *TBasicCandidateReader<TSink>::GroupsAtOnce(const unsigned c
         size += (digits >> i) & 1;
     }
     FSink.Candidate(TCandidate{std::string_view(number, size), FLine, true, false, true});
-    FLine += p[at] == '\n';
+    FLine += p[at] == '\n' || p[at] == '\r';
     return p + at + 1;
 #else
     static_cast<void>(p);
@@ -342,6 +349,9 @@ template <typename TSink>
 const unsigned char *TBasicCandidateReader<TSink>::DigitGroups(const unsigned char *p,
                                                                const unsigned char *end) {
     using namespace NCandidateReader;
+#ifdef HAOMA_RANK_PLAIN_DIGIT_GROUPS
+    return nullptr;
+#endif
     // Groups of ASCII digits parted by hyphens and white space, up to a line end, comma or
     // semicolon ("138-1234-5678", "138 1234 5678"): what the general path would give is worked
     // out here on the line alone, and nothing is handed on unless the whole stretch is of that

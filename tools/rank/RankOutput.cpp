@@ -27,6 +27,10 @@ namespace {
 
 /// Copies a short piece in moves of fixed size, a long one by memcpy.
 inline char *Put(char *to, const char *from, std::size_t n) {
+#ifdef HAOMA_RANK_PLAIN_WRITERS
+    std::memcpy(to, from, n);
+    return to + n;
+#endif
     if (n >= 8 && n <= 16) {
         std::uint64_t head, tail;
         std::memcpy(&head, from, 8);
@@ -51,6 +55,10 @@ inline char *Put(char *to, const char *from, std::size_t n) {
 /// A text of ours that has at least 15 more bytes readable after it, copied 16 bytes at a time:
 /// up to 15 bytes past its end land in the room asked for and are written over next.
 inline char *PutPadded(char *to, std::string_view text) {
+#ifdef HAOMA_RANK_PLAIN_WRITERS
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+#endif
     std::memcpy(to, text.data(), 16);
     for (std::size_t i = 16; i < text.size(); i += 16)
         std::memcpy(to + i, text.data() + i, 16);
@@ -69,6 +77,10 @@ inline char *Put(char *to, char c) {
 /// Pads are short: sixteen spaces at once may run past n into the room asked for, to be written
 /// over next.
 inline char *PutSpaces(char *to, std::size_t n) {
+#ifdef HAOMA_RANK_PLAIN_WRITERS
+    std::memset(to, ' ', n);
+    return to + n;
+#endif
     if (n <= 16)
         std::memcpy(to, "                ", 16);
     else
@@ -80,7 +92,7 @@ inline char *PutSpaces(char *to, std::size_t n) {
 /// once and written as one word, whose bytes past the number land in the room asked for.
 inline char *PutDecimal(char *to, std::uint64_t n) {
     if (n < 10) return Put(to, static_cast<char>('0' + n)); // nearly every count is 1
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__GNUC__) && !defined(HAOMA_RANK_PLAIN_WRITERS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (n < 100000000) {
         const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(n));
         // The leading zeros are the low bytes that are '0'.
@@ -155,6 +167,18 @@ bool IsPlainAscii(std::string_view text) {
 bool IsPlainAsciiWithout(std::string_view text, char a, char b) {
     return std::all_of(text.begin(), text.end(),
                        [a, b](char c) { return c >= 0x20 && c < 0x7F && c != a && c != b; });
+}
+
+/// The line and paragraph separators and the bidi controls, which would let a text break a row or
+/// reorder the row around it: the one that starts at text[i], or 0. Each is three bytes.
+char32_t LayoutMarkAt(std::string_view text, std::size_t i) {
+    if (i + 2 >= text.size() || text[i] != '\xE2') return 0;
+    const auto second = static_cast<unsigned char>(text[i + 1]),
+               third = static_cast<unsigned char>(text[i + 2]);
+    const char32_t c = 0x2000 + ((second & 0x3Fu) << 6) + (third & 0x3Fu);
+    if (second == 0x80 && third >= 0xA8 && third <= 0xAE) return c; // U+2028 to U+202E
+    if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return c; // U+2066 to U+2069
+    return 0;
 }
 
 std::size_t NumberWidth(std::string_view number) {
@@ -466,9 +490,9 @@ std::string InputCells(TOutputFormat format, const std::vector<const TRankColumn
         if (column->Cell == TCell::File)
             text += format == TOutputFormat::Csv    ? CsvField(name)
                     : format == TOutputFormat::Json ? JsonString(name)
-                                                    : name;
+                                                    : Printable(name);
         else if (column->Cell == TCell::FileLine && names.size() > 1)
-            text += name + ':';
+            text += Printable(name) + ':';
     }
     return text;
 }
@@ -582,15 +606,20 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache,
 
 std::string JsonString(std::string_view text) {
     std::string json = "\"";
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        char escape[16];
         if (c == '"' || c == '\\') {
             json += '\\';
             json += c;
         } else if (u < 0x20) {
-            char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", u);
             json += escape;
+        } else if (const char32_t mark = LayoutMarkAt(text, i); mark != 0) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(mark));
+            json += escape;
+            i += 2;
         } else {
             json += c;
         }
@@ -665,7 +694,7 @@ std::string Printable(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
-        char escape[8];
+        char escape[16];
         if (u < 0x20 || u == 0x7F) {
             std::snprintf(escape, sizeof escape, "\\x%02X", u);
             out += escape;
@@ -675,6 +704,10 @@ std::string Printable(std::string_view text) {
                           static_cast<unsigned char>(text[i + 1]));
             out += escape;
             ++i;
+        } else if (const char32_t mark = LayoutMarkAt(text, i); mark != 0) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(mark));
+            out += escape;
+            i += 2;
         } else {
             out += text[i];
         }

@@ -52,6 +52,9 @@ std::uint64_t KeyHash(std::uint64_t key) {
 /// speed on small pages, and a scatter to thousands of places at once slower still.
 void *Allocate(std::size_t bytes, bool large) {
     void *p = nullptr;
+#ifdef HAOMA_RANK_PLAIN_PAGES
+    large = false;
+#endif
 #ifdef _WIN32
     // Windows' C library has no aligned_alloc (its aligned blocks need a free of their own), and
     // large pages there need a privilege: plain blocks.
