@@ -464,19 +464,6 @@ void TFullRanking::Finish() {
     if (failure) std::rethrow_exception(failure);
 }
 
-void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const {
-    for (const TGroup &group : FGroups)
-        if (group.Collapsed < group.Words.Size())
-            throw std::logic_error("TFullRanking::ForEach before Finish");
-    TRowSpan span;
-    for (std::size_t g = 0; g < FGroups.size(); ++g) {
-        span.Group = g;
-        span.End = FGroups[g].Words.Size();
-        ForEachIn(span, row);
-        span.FirstRank += FGroups[g].Distinct;
-    }
-}
-
 std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const {
     for (const TGroup &group : FGroups)
         if (group.Collapsed < group.Words.Size())
@@ -486,6 +473,12 @@ std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const {
     for (std::size_t g = 0; g < FGroups.size(); ++g) {
         const TGroup &group = FGroups[g];
         const std::uint64_t size = group.Words.Size();
+        if (size == 0) continue;
+        if (rows == AllRows) { // a group at a time, without a pass over it
+            spans.push_back(TRowSpan{rank, g, 0, size, 0, 0});
+            rank += group.Distinct;
+            continue;
+        }
         std::uint64_t inSpan = 0, longLines = 0;
         std::size_t start = 0;
         for (std::uint64_t place = 0; place < size; ++place) {
@@ -603,7 +596,8 @@ void TTopRanking::Add(std::string_view number, std::uint16_t readingId, TRankGro
     FWorst = std::max(FWorst, g);
 }
 
-void TTopRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const {
+void TTopRanking::ForEachIn(const TRowSpan &,
+                            const std::function<void(const TRankedRow &)> &row) const {
     std::uint64_t rank = 0;
     for (const std::deque<TEntry> &group : FGroups)
         for (const TEntry &entry : group)
