@@ -1,5 +1,6 @@
 // The rankings: order by group then input, duplicates counted in place, and the top K of a full
 // ranking.
+#include "tools/rank/PlainRanking.h"
 #include "tools/rank/Ranking.h"
 
 #include <gtest/gtest.h>
@@ -226,8 +227,8 @@ TEST(FullRanking, CollapsingInPassesGivesTheSameRows) {
 }
 
 // Numbers read by their last four digits are keys of their own; anything else is kept as text.
-// However the two mix and however early a group is collapsed, the rows must be those of a plain
-// map from each text to its first place and count.
+// However the two mix and however early a group is collapsed, the rows must be those of the plain
+// ranking.
 TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen) {
     std::mt19937_64 random(11);
     std::vector<std::string> pool;
@@ -275,26 +276,11 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen) {
         }
     }
 
-    struct TFirst {
-        std::size_t Order;
-        std::uint64_t Count;
-    };
-    std::map<std::string, TFirst> first;
-    for (std::size_t i = 0; i < given.size(); ++i)
-        if (!first.try_emplace(given[i].Number, TFirst{i, 1}).second)
-            ++first[given[i].Number].Count;
-    std::vector<std::size_t> order;
-    for (const auto &[number, f] : first)
-        order.push_back(f.Order);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::pair{given[a].Group, a} < std::pair{given[b].Group, b};
-    });
-    std::vector<TRow> expected;
-    for (std::size_t i : order) {
-        const TGiven &g = given[i];
-        expected.push_back(
-            TRow{expected.size() + 1, g.Number, first[g.Number].Count, g.Id, g.File, g.Line});
-    }
+    TPlainRanking plain;
+    for (const TGiven &g : given)
+        plain.Add(g.Number, g.Id, g.Group, g.Line, g.File);
+    const std::vector<TRow> expected = Rows(plain);
+    ASSERT_GT(expected.size(), 900u);
 
     // Counts kept aside from 2 or 3 on: every repeated number's count is.
     const std::uint64_t inWords = TFullRanking::MaxPlaces - 1;
