@@ -1,6 +1,7 @@
 // Cutting input into candidates: separators, hyphens, digit groups, lines, and bytes that are not
 // UTF-8.
 #include "tools/rank/CandidateReader.h"
+#include "tools/rank/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,27 @@ struct TCutCase {
     std::string Input;
     std::vector<std::string> Expected;
 };
+
+// What ctest lists for a case: the input on one line, its control characters escaped, and its
+// bytes past ASCII too unless it is UTF-8.
+void PrintTo(const TCutCase &c, std::ostream *out) {
+    const bool utf8 = Utf16ToUtf8(Utf8ToUtf16(c.Input)) == c.Input;
+    *out << '"';
+    for (const char ch : c.Input) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '\n')
+            *out << "\\n";
+        else if (ch == '\r')
+            *out << "\\r";
+        else if (ch == '\t')
+            *out << "\\t";
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && !utf8))
+            *out << "\\x" << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
+        else
+            *out << ch;
+    }
+    *out << '"';
+}
 
 class CutCases : public testing::TestWithParam<TCutCase> {};
 

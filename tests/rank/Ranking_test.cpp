@@ -50,11 +50,19 @@ struct TAdd {
     TRankGroup Group;
 };
 
-using TMake = std::unique_ptr<IRanking> (*)();
+struct TRankingCase {
+    const char *Name;
+    std::unique_ptr<IRanking> (*Make)();
+};
 
-class BothRankings : public testing::TestWithParam<TMake> {
+// What ctest lists for a case.
+void PrintTo(const TRankingCase &c, std::ostream *out) {
+    *out << c.Name;
+}
+
+class BothRankings : public testing::TestWithParam<TRankingCase> {
 protected:
-    std::unique_ptr<IRanking> FRanking = GetParam()();
+    std::unique_ptr<IRanking> FRanking = GetParam().Make();
     void Add(const std::vector<TAdd> &adds, std::size_t file = 0) {
         for (std::size_t i = 0; i < adds.size(); ++i)
             FRanking->Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group,
@@ -151,11 +159,17 @@ TEST_P(BothRankings, EachRowNamesTheInputOfItsFirstOccurrence) {
 INSTANTIATE_TEST_SUITE_P(
     Ranking, BothRankings,
     testing::Values(
-        +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TFullRanking>(); },
-        +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TTopRanking>(1000000); }),
-    [](const testing::TestParamInfo<TMake> &info) {
-        return std::string(info.index == 0 ? "Full" : "TopWithRoomForAll");
-    });
+        TRankingCase{"Full",
+                     +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TFullRanking>(); }},
+        TRankingCase{"TopWithRoomForAll",
+                     +[]() -> std::unique_ptr<IRanking> {
+                         return std::make_unique<TTopRanking>(1000000);
+                     }},
+        TRankingCase{"Plain",
+                     +[]() -> std::unique_ptr<IRanking> {
+                         return std::make_unique<TPlainRanking>();
+                     }}),
+    [](const testing::TestParamInfo<TRankingCase> &info) { return std::string(info.param.Name); });
 
 // Groups of hundreds of thousands: numbers kept as keys fill more than one chunk of a group, also
 // after a collapse has dropped repeats part of the way through, and texts fill more than the first
