@@ -3,6 +3,7 @@
 #include "tools/rank/Ranking.h"
 
 #include "tools/rank/Decimal.h"
+#include "tools/rank/LargePages.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -13,9 +14,6 @@
 #include <stdexcept>
 #include <thread>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -25,7 +23,6 @@ constexpr std::uint64_t CountMask = TFullRanking::MaxPlaces - 1;
 constexpr std::uint64_t TextKeys = 10'000'000'000;
 constexpr std::uint64_t KeyLimit = std::uint64_t{1} << (64 - CountBits);
 constexpr std::uint32_t LongLine = 0xFFFFFFFF;
-constexpr std::size_t HugePage = std::size_t{2} << 20;
 // A partition of about 2^PartitionWordBits words, with its table, stays in the second-level
 // cache. A group is split into at most 2^MostPartitionBits partitions: more would be written to
 // in too many places at once.
@@ -46,33 +43,6 @@ std::uint64_t Mix(std::uint64_t x) {
 /// A key's partition in the top bits and its slot in a partition's table in the bits after.
 std::uint64_t KeyHash(std::uint64_t key) {
     return key * 0x9E3779B97F4A7C15u;
-}
-
-/// Room for bytes, on large pages when asked: a pass through memory in order runs at half the
-/// speed on small pages, and a scatter to thousands of places at once slower still.
-void *Allocate(std::size_t bytes, bool large) {
-    void *p = nullptr;
-#ifdef HAOMA_RANK_PLAIN_PAGES
-    large = false;
-#endif
-#ifdef _WIN32
-    // Windows' C library has no aligned_alloc (its aligned blocks need a free of their own), and
-    // large pages there need a privilege: plain blocks.
-    static_cast<void>(large);
-    p = std::malloc(bytes);
-#else
-    if (large) {
-        bytes = (bytes + HugePage - 1) / HugePage * HugePage;
-        p = std::aligned_alloc(HugePage, bytes);
-#ifdef MADV_HUGEPAGE
-        if (p) madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-    } else {
-        p = std::malloc(bytes);
-    }
-#endif
-    if (!p) throw std::bad_alloc();
-    return p;
 }
 
 constexpr char DigitPairs[] =
@@ -128,7 +98,7 @@ struct TFullRanking::TScratch {
         if (size > Room) {
             Words.reset();
             const std::size_t bytes = size * sizeof(std::uint64_t);
-            Words.reset(static_cast<std::uint64_t *>(Allocate(bytes, bytes >= HugePage)));
+            Words.reset(static_cast<std::uint64_t *>(Allocate(bytes, bytes >= LargePage)));
             Room = size;
         }
         return Words.get();
@@ -184,7 +154,7 @@ void TFullRanking::GrowTextSlots() {
     // On large pages once large: a look-up lands anywhere, and on small pages would wait for the
     // page tables too.
     FTextSlots.reset();
-    FTextSlots = {static_cast<std::uint64_t *>(Allocate(bytes, bytes >= HugePage)), std::free};
+    FTextSlots = {static_cast<std::uint64_t *>(Allocate(bytes, bytes >= LargePage)), std::free};
     std::memset(FTextSlots.get(), 0, bytes);
     FTextMask = count - 1;
     std::uint64_t *const slots = FTextSlots.get();

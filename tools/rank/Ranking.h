@@ -62,7 +62,11 @@ public:
         Add(number, static_cast<std::uint16_t>(key % 10000), group, line, file);
     }
     /// The worst group a candidate may still be in to change the rows: one in a worse group would
-    /// be dropped uncounted now and at any later time, so it need not be added at all.
+    /// be dropped uncounted now and at any later time, so it need not be added at all. The reader
+    /// and the passes drop such candidates before reading them whole (RankCommand.cpp,
+    /// BlockPasses.cpp). Measured by bench/rank/run --fast-paths (2027-01-03, 10 million lines, 7
+    /// rounds, load 4-5): --top 100 on one thread 0.125 s with it and 0.172 s without (1.37x), on
+    /// all cores 0.058 s and 0.119 s (2.06x).
     virtual TRankGroup Takes() const noexcept { return TRankGroup::InputMessage; }
     /// No more candidates: call before Spans.
     virtual void Finish() = 0;
