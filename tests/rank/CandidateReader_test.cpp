@@ -57,7 +57,8 @@ void PrintTo(const TCutCase &c, std::ostream *out) {
         else if (ch == '\t')
             *out << "\\t";
         else if (u < 0x20 || u == 0x7F || (u >= 0x80 && !utf8))
-            *out << "\\x" << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
+            *out << "\\x"
+                 << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
         else
             *out << ch;
     }

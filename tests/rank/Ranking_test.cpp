@@ -156,20 +156,23 @@ TEST_P(BothRankings, EachRowNamesTheInputOfItsFirstOccurrence) {
               (std::pair<std::size_t, std::uint64_t>{2, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranking, BothRankings,
-    testing::Values(
-        TRankingCase{"Full",
-                     +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TFullRanking>(); }},
-        TRankingCase{"TopWithRoomForAll",
-                     +[]() -> std::unique_ptr<IRanking> {
-                         return std::make_unique<TTopRanking>(1000000);
-                     }},
-        TRankingCase{"Plain",
-                     +[]() -> std::unique_ptr<IRanking> {
-                         return std::make_unique<TPlainRanking>();
-                     }}),
-    [](const testing::TestParamInfo<TRankingCase> &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Ranking, BothRankings,
+                         testing::Values(TRankingCase{"Full",
+                                                      +[]() -> std::unique_ptr<IRanking> {
+                                                          return std::make_unique<TFullRanking>();
+                                                      }},
+                                         TRankingCase{"TopWithRoomForAll",
+                                                      +[]() -> std::unique_ptr<IRanking> {
+                                                          return std::make_unique<TTopRanking>(
+                                                              1000000);
+                                                      }},
+                                         TRankingCase{"Plain",
+                                                      +[]() -> std::unique_ptr<IRanking> {
+                                                          return std::make_unique<TPlainRanking>();
+                                                      }}),
+                         [](const testing::TestParamInfo<TRankingCase> &info) {
+                             return std::string(info.param.Name);
+                         });
 
 // Groups of hundreds of thousands: numbers kept as keys fill more than one chunk of a group, also
 // after a collapse has dropped repeats part of the way through, and texts fill more than the first

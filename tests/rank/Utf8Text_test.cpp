@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Utf8Text, WidthCases,
                                          TWidthCase{"\xE3\x80\x80", 2},     // ideographic space
                                          TWidthCase{"e\xCC\x81", 1},        // e + combining acute
                                          TWidthCase{"\xF0\x9F\x98\x80", 2}, // an emoji
-                                         TWidthCase{"\xEA\xB0\x80", 2}), // Hangul
+                                         TWidthCase{"\xEA\xB0\x80", 2}),    // Hangul
                          [](const testing::TestParamInfo<TWidthCase> &info) {
                              return "Text" + std::to_string(info.index);
                          });

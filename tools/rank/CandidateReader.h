@@ -12,7 +12,6 @@
 #include <string_view>
 #include <utility>
 
-
 /// One candidate: its text with hyphens, and the spaces inside a written number, dropped.
 struct TCandidate {
     std::string_view Text; ///< well-formed UTF-8, at most TCandidateReader::KeptBytes bytes
@@ -220,8 +219,8 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_vi
                     char number[16];
                     std::size_t size;
                     if (const unsigned used = GroupsAtOnce(p, end, JoinedDigits, number, size)) {
-                        FSink.Candidate(TCandidate{std::string_view(number, size), FLine, true,
-                                                   false, true});
+                        FSink.Candidate(
+                            TCandidate{std::string_view(number, size), FLine, true, false, true});
                         FLine += AsciiClasses[p[used - 1]] == LineEnd;
                         p += used;
                         continue;

@@ -30,8 +30,8 @@ inline unsigned GroupsAtOnce(const unsigned char *p, const unsigned char *end,
         const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(low));
         return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(count)), d);
     };
-    const __m128i lineEnd =
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+    const __m128i lineEnd = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')),
+                                         _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
     const unsigned digits = mask(in('0', 9));
     // White space is ' ' and '\t' to '\r', less the line ends.
     const unsigned spaces = mask(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),

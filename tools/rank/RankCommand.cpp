@@ -177,7 +177,9 @@ public:
 #endif
     }
 
-    TRankGroup Takes() const override { return FTakes; }
+    TRankGroup Takes() const override {
+        return FTakes;
+    }
 
     void NotUtf8(const TNotUtf8 &piece) override {
         FAnyNotUtf8 = true;

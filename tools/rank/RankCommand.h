@@ -15,7 +15,7 @@ struct TRankOptions {
     std::optional<std::uint64_t> Top; ///< keep only this many of the best
     std::vector<std::string> Files;   ///< "-" is standard input; none means standard input
     bool Bom = false;                 ///< CSV opens with a UTF-8 byte-order mark
-    unsigned Threads = 0; ///< passes over blocks at once; 0 is RankDefaultThreads()
+    unsigned Threads = 0;             ///< passes over blocks at once; 0 is RankDefaultThreads()
     std::size_t BlockBytes = std::size_t{1} << 17; ///< the most a block holds (tests make it small)
     std::uint64_t SpanRows =
         TWriteThreads().SpanRows; ///< rows put into text at a time by one thread

@@ -27,8 +27,8 @@ TMiddles::TMiddles(const std::vector<bool> &ids, const std::function<TParts(std:
         TParts made = make(static_cast<std::uint16_t>(id));
         if (made.Digits && id >= 10000)
             throw std::logic_error("only an id below 10000 is its last four digits");
-        const auto [found, added] = known.try_emplace(
-            std::tuple(made.Head, made.Tail, made.Digits), static_cast<std::uint16_t>(FDigits.size()));
+        const auto [found, added] = known.try_emplace(std::tuple(made.Head, made.Tail, made.Digits),
+                                                      static_cast<std::uint16_t>(FDigits.size()));
         if (added) {
             FLongest = std::max(FLongest, made.Head.size() + 4 + made.Tail.size());
             FDigits.push_back(made.Digits);

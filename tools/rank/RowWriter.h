@@ -104,7 +104,7 @@ inline char *PutSpaces(char *to, std::size_t n) {
 /// once and written as one word, whose bytes past the number are written over next.
 inline char *PutDecimal(char *to, std::uint64_t n) {
     if (n < 10) return Put(to, static_cast<char>('0' + n)); // nearly every count is 1
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ &&                             \
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ &&                              \
     !defined(HAOMA_RANK_PLAIN_WRITERS)
     if (n < 100000000) {
         const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(n));
@@ -368,5 +368,4 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache,
 void WriteCsv(const IRanking &ranking, const TReadingCache &cache,
               const std::vector<std::string> &names, NRowWriter::TOut &out, TWriteThreads threads);
 void WriteJson(const IRanking &ranking, const TReadingCache &cache,
-               const std::vector<std::string> &names, NRowWriter::TOut &out,
-               TWriteThreads threads);
+               const std::vector<std::string> &names, NRowWriter::TOut &out, TWriteThreads threads);
