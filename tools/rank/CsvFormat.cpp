@@ -53,12 +53,8 @@ void WriteCsv(const IRanking &ranking, const TReadingCache &cache,
     header += '\n';
     out.Done(Put(out.Room(header.size()), header));
 
-    const std::vector<const TRankColumn *> reading = ReadingColumns(columns);
-    const TMiddles middles(ranking.Summary([](std::string_view) {}).Ids,
-                           [&](std::uint16_t id) { return ReadingCells(reading, cache.View(id)); });
-    const TPaddedTexts inputs(InputCells(TOutputFormat::Csv, columns, names,
-                                         [](const std::string &name) { return CsvField(name); }));
-    WriteRecords(ranking, TOutputFormat::Csv, middles, inputs, "\n", 2, out, threads,
+    WriteRecords(ranking, cache, names,
+                 TRecordCells{TOutputFormat::Csv, ReadingCells, CsvField, "\n", 2}, out, threads,
                  [](char *p, const TRankedRow &row) {
                      if (row.ByLastFour || IsPlainAsciiWithout(row.Number, ',', '"'))
                          return Put(p, row.Number); // digits nearly always

@@ -59,14 +59,9 @@ std::string JsonString(std::string_view text) {
 
 void WriteJson(const IRanking &ranking, const TReadingCache &cache,
                const std::vector<std::string> &names, TOut &out, TWriteThreads threads) {
-    const std::vector<const TRankColumn *> columns = ColumnsOf(TOutputFormat::Json);
-    const std::vector<const TRankColumn *> reading = ReadingColumns(columns);
-    const TMiddles middles(ranking.Summary([](std::string_view) {}).Ids,
-                           [&](std::uint16_t id) { return ReadingCells(reading, cache.View(id)); });
-    const TPaddedTexts inputs(InputCells(TOutputFormat::Json, columns, names,
-                                         [](const std::string &name) { return JsonString(name); }));
-    WriteRecords(ranking, TOutputFormat::Json, middles, inputs, "}\n", 6, out, threads,
-                 [](char *p, const TRankedRow &row) {
+    WriteRecords(ranking, cache, names,
+                 TRecordCells{TOutputFormat::Json, ReadingCells, JsonString, "}\n", 6}, out,
+                 threads, [](char *p, const TRankedRow &row) {
                      if (row.ByLastFour || IsPlainAsciiWithout(row.Number, '"', '\\')) {
                          p = Put(p, '"');
                          p = Put(p, row.Number);

@@ -128,39 +128,45 @@ std::string Table(const IRanking &ranking, const TReadingCache &cache,
     return table;
 }
 
-std::string Csv(const IRanking &ranking, const TReadingCache &cache,
-                const std::vector<std::string> &names) {
-    const std::vector<const TRankColumn *> columns = Columns(TOutputFormat::Csv);
-    std::string csv;
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        csv += (c > 0 ? "," : "") + std::string(columns[c]->Key);
-    csv += "\n";
+/// CSV (after its header) and JSON: a record a line, each cell by field(column, cell).
+template <typename Field>
+std::string Records(const IRanking &ranking, const TReadingCache &cache,
+                    const std::vector<std::string> &names, TOutputFormat format,
+                    std::string_view rowEnd, const Field &field) {
+    const std::vector<const TRankColumn *> columns = Columns(format);
+    std::string records;
     ranking.ForEach([&](const TRankedRow &row) {
         for (std::size_t c = 0; c < columns.size(); ++c)
-            csv += (c > 0 ? "," : "") + CsvField(Cell(*columns[c], row, cache, names));
-        csv += "\n";
+            records += field(c, *columns[c], Cell(*columns[c], row, cache, names));
+        records += rowEnd;
     });
-    return csv;
+    return records;
+}
+
+std::string Csv(const IRanking &ranking, const TReadingCache &cache,
+                const std::vector<std::string> &names) {
+    std::string header;
+    for (const TRankColumn *column : Columns(TOutputFormat::Csv))
+        header += (header.empty() ? "" : ",") + std::string(column->Key);
+    return header + "\n" +
+           Records(ranking, cache, names, TOutputFormat::Csv, "\n",
+                   [](std::size_t c, const TRankColumn &, const std::string &cell) {
+                       return (c > 0 ? "," : "") + CsvField(cell);
+                   });
 }
 
 std::string Json(const IRanking &ranking, const TReadingCache &cache,
                  const std::vector<std::string> &names) {
-    const std::vector<const TRankColumn *> columns = Columns(TOutputFormat::Json);
-    std::string json;
-    ranking.ForEach([&](const TRankedRow &row) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::string cell = Cell(*columns[c], row, cache, names);
-            // The rank, number, count, input and line are always there; a reading's cell is null
-            // when empty.
-            const bool always = columns[c]->Cell != TCell::Reading;
-            json += (c == 0 ? "{\"" : ",\"") + std::string(columns[c]->Key) + "\":" +
-                    (cell.empty() && !always  ? "null"
-                     : columns[c]->JsonNumber ? cell
-                                              : JsonString(cell));
-        }
-        json += "}\n";
-    });
-    return json;
+    return Records(ranking, cache, names, TOutputFormat::Json, "}\n",
+                   [](std::size_t c, const TRankColumn &column, const std::string &cell) {
+                       // The rank, number, count, input and line are always there; a reading's
+                       // cell is null when empty.
+                       const bool always = column.Cell != TCell::Reading;
+                       return (c == 0 ? "{\"" : ",\"") + std::string(column.Key) + "\":" +
+                              (cell.empty() && !always ? "null"
+                               : column.JsonNumber     ? cell
+                                                       : JsonString(cell));
+                   });
 }
 
 } // namespace

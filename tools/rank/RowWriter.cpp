@@ -88,7 +88,7 @@ std::string Before(TOutputFormat format, const TRankColumn &column, bool first) 
 std::vector<std::string> InputCells(TOutputFormat format,
                                     const std::vector<const TRankColumn *> &columns,
                                     const std::vector<std::string> &names,
-                                    const std::function<std::string(const std::string &)> &cell) {
+                                    const std::function<std::string(std::string_view)> &cell) {
     std::vector<std::string> texts;
     for (const std::string &name : names) {
         std::string text;

@@ -36,25 +36,21 @@ inline constexpr std::size_t PutSpare = 16;
 // A row is written through a plain pointer that stays in a register: each piece is a few moves,
 // not a call, and no store makes the compiler reload where the output stands.
 
+/// n bytes, from one Word up to two, as a Word at each end (which may overlap).
+template <typename Word> char *PutEnds(char *to, const char *from, std::size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+    return to + n;
+}
+
 /// Copies a short piece in moves of fixed size, a long one by memcpy.
 inline char *Put(char *to, const char *from, std::size_t n) {
 #ifndef HAOMA_RANK_PLAIN_WRITERS
-    if (n >= 8 && n <= 16) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-        return to + n;
-    }
-    if (n >= 4 && n < 8) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-        return to + n;
-    }
+    if (n >= 8 && n <= 16) return PutEnds<std::uint64_t>(to, from, n);
+    if (n >= 4 && n < 8) return PutEnds<std::uint32_t>(to, from, n);
     if (n < 4) {
         for (std::size_t i = 0; i < n; ++i)
             to[i] = from[i];
@@ -273,7 +269,7 @@ std::string Before(TOutputFormat format, const TRankColumn &column, bool first);
 std::vector<std::string> InputCells(TOutputFormat format,
                                     const std::vector<const TRankColumn *> &columns,
                                     const std::vector<std::string> &names,
-                                    const std::function<std::string(const std::string &)> &cell);
+                                    const std::function<std::string(std::string_view)> &cell);
 
 /// Writes every row by writeRow(out, rank, row), rank being the row's. On several threads,
 /// spans of the rows are written at once, each into a text of its own, a few spans a thread at a
@@ -331,14 +327,31 @@ void WriteRows(const IRanking &ranking, TOut &out, TWriteThreads threads,
     }
 }
 
-/// CSV and JSON: a record a line, of the rank, the number by putNumber (which may write up to
-/// growth bytes for each of its bytes), the count, then the middle and the input's cells and the
-/// line.
+/// How CSV or JSON writes what is not the rank and the count.
+struct TRecordCells {
+    TOutputFormat Format;
+    /// The cells of the reading columns for one reading.
+    TMiddles::TParts (*Reading)(const std::vector<const TRankColumn *> &, const TReadingView &);
+    std::string (*Input)(std::string_view name); ///< an input's name as its cell
+    std::string_view RowEnd;
+    std::size_t Growth; ///< the most bytes the number's writer writes for each of its bytes
+};
+
+/// CSV and JSON: a record a line, of the rank, the number by putNumber, the count, then the
+/// reading's cells, the input's and the line.
 template <typename PutNumber>
-void WriteRecords(const IRanking &ranking, TOutputFormat format, const TMiddles &middles,
-                  const TPaddedTexts &inputs, std::string_view rowEnd, std::size_t growth,
-                  TOut &out, TWriteThreads threads, const PutNumber &putNumber) {
+void WriteRecords(const IRanking &ranking, const TReadingCache &cache,
+                  const std::vector<std::string> &names, const TRecordCells &cells, TOut &out,
+                  TWriteThreads threads, const PutNumber &putNumber) {
+    const TOutputFormat format = cells.Format;
     const std::vector<const TRankColumn *> columns = ColumnsOf(format);
+    const std::vector<const TRankColumn *> reading = ReadingColumns(columns);
+    const TMiddles middles(ranking.Summary([](std::string_view) {}).Ids, [&](std::uint16_t id) {
+        return cells.Reading(reading, cache.View(id));
+    });
+    const TPaddedTexts inputs(InputCells(format, columns, names, cells.Input));
+    const std::string_view rowEnd = cells.RowEnd;
+    const std::size_t growth = cells.Growth;
     const std::string rankKey = Before(format, *columns[0], true),
                       numberKey = Before(format, *columns[1], false),
                       countKey = Before(format, *columns[2], false);

@@ -116,7 +116,7 @@ void WriteTable(const IRanking &ranking, const TReadingCache &cache,
     const std::string countOne = std::string(widths.Pad(count, 1).first, ' ') + "1" +
                                  std::string(widths.Pad(count, 1).second, ' ');
     const TPaddedTexts inputs(InputCells(TOutputFormat::Table, columns, names,
-                                         [](const std::string &name) { return Printable(name); }));
+                                         [](std::string_view name) { return Printable(name); }));
     const std::size_t rankWidth = widths.Of(*columns[0]);
     const std::size_t room = tableWidth + middles.Longest() + inputs.Longest() + RowSlack;
 
