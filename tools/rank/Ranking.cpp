@@ -3,7 +3,6 @@
 #include "tools/rank/Ranking.h"
 
 #include "tools/rank/Decimal.h"
-#include "tools/rank/LargePages.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -37,6 +36,14 @@ std::uint64_t Mix(std::uint64_t x) {
     x *= 0x94D049BB133111EBu;
     x ^= x >> 31;
     return x;
+}
+
+/// Room for bytes, freed by std::free. (On large pages the whole list was no faster, by turns 14 %
+/// faster and 24 % slower on a shared machine where the kernel compacts memory to find them.)
+void *Allocate(std::size_t bytes) {
+    void *p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
 }
 
 /// A key's partition in the top bits and its slot in a partition's table in the bits after.
@@ -77,9 +84,7 @@ template <typename T> void TFullRanking::TChunks<T>::TFree::operator()(T *p) con
 }
 
 template <typename T> void TFullRanking::TChunks<T>::Grow() {
-    // The first chunk takes small pages, so that a short list costs little.
-    const bool large = !FChunks.empty();
-    FChunks.emplace_back(static_cast<T *>(Allocate(sizeof(T) << Bits, large)));
+    FChunks.emplace_back(static_cast<T *>(Allocate(sizeof(T) << Bits)));
     FTail = FChunks.back().get();
     FTailEnd = FTail + Mask + 1;
 }
@@ -97,7 +102,7 @@ struct TFullRanking::TScratch {
         if (size > Room) {
             Words.reset();
             const std::size_t bytes = size * sizeof(std::uint64_t);
-            Words.reset(static_cast<std::uint64_t *>(Allocate(bytes, bytes >= LargePage)));
+            Words.reset(static_cast<std::uint64_t *>(Allocate(bytes)));
             Room = size;
         }
         return Words.get();
@@ -150,10 +155,8 @@ std::uint64_t TFullRanking::TextIndex(std::string_view text, std::uint16_t readi
 void TFullRanking::GrowTextSlots() {
     const std::uint64_t count = FTextSlots ? 2 * (FTextMask + 1) : 1 << 10;
     const std::size_t bytes = count * sizeof(std::uint64_t);
-    // On large pages once large: a look-up lands anywhere, and on small pages would wait for the
-    // page tables too.
     FTextSlots.reset();
-    FTextSlots = {static_cast<std::uint64_t *>(Allocate(bytes, bytes >= LargePage)), std::free};
+    FTextSlots = {static_cast<std::uint64_t *>(Allocate(bytes)), std::free};
     std::memset(FTextSlots.get(), 0, bytes);
     FTextMask = count - 1;
     std::uint64_t *const slots = FTextSlots.get();

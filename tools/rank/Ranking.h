@@ -131,7 +131,7 @@ private:
     /// Storage that grows a chunk at a time: nothing is copied or held twice while it grows.
     template <typename T> class TChunks {
     public:
-        // 2 MiB a chunk: one large page.
+        // 2 MiB a chunk.
         static constexpr unsigned Bits = sizeof(T) == 8 ? 18 : 19;
         static constexpr std::uint64_t Mask = (std::uint64_t{1} << Bits) - 1;
         std::uint64_t Size() const noexcept { return FSize; }
