@@ -4,8 +4,8 @@
 // stretch, with what ends it, fits in sixteen bytes, and SSE2 finds its digits, spaces, hyphens
 // and end in a few instructions, where the general path takes each group as a token of its own
 // and joins them. Measured by bench/rank/run --fast-paths (2027-01-03, 10 million lines of which
-// a fifth are grouped, one run of 11 rounds, load 5): --top 100 on one thread 0.122 s with it and
-// 0.158 s without (1.30x), 1.37x and 1.77x the parse floor; the target is 1.5x.
+// a fifth are grouped, medians of 11 rounds, load 5): --top 100 on one thread 0.118 s with it and
+// 0.145 s without (1.23x), 1.30x and 1.60x the parse floor; the target is 1.5x.
 #pragma once
 
 #include <cstddef>

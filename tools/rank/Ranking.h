@@ -64,9 +64,9 @@ public:
     /// The worst group a candidate may still be in to change the rows: one in a worse group would
     /// be dropped uncounted now and at any later time, so it need not be added at all. The reader
     /// and the passes drop such candidates before reading them whole (RankCommand.cpp,
-    /// BlockPasses.cpp). Measured by bench/rank/run --fast-paths (2027-01-03, 10 million lines, 7
-    /// rounds, load 4-5): --top 100 on one thread 0.125 s with it and 0.172 s without (1.37x), on
-    /// all cores 0.058 s and 0.119 s (2.06x).
+    /// BlockPasses.cpp). Measured by bench/rank/run --fast-paths (2027-01-03, 10 million lines,
+    /// medians of 11 rounds, load 5-7): --top 100 on one thread 0.115 s with it and 0.166 s
+    /// without (1.44x), on all cores 0.052 s and 0.106 s (2.02x).
     virtual TRankGroup Takes() const noexcept { return TRankGroup::InputMessage; }
     /// No more candidates: call before Spans.
     virtual void Finish() = 0;

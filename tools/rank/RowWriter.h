@@ -4,10 +4,10 @@
 // The Put writers copy short pieces in moves of fixed size, which may write up to PutSpare bytes
 // past the piece: TOut asks for that much room past what a row takes, and a text handed to
 // PutPadded has that much readable past its end (TPaddedTexts). Measured by bench/rank/run
-// --fast-paths (2027-01-03, 10 million lines, one run of 21 rounds, load 5-6): the whole CSV on one
-// thread 0.504 s with them and 0.608 s with plain memcpy and memset (1.21x), the table 0.515 s
-// and 0.569 s (1.10x), JSON 0.527 s and 0.572 s (1.09x); the writing alone is about a third of
-// each.
+// --fast-paths (2027-01-03, 10 million lines, medians of 11 rounds, load 5-7): the whole list on
+// one thread as CSV 0.548 s with them and 0.633 s with plain memcpy and memset (1.15x), as the
+// table 0.558 s and 0.626 s (1.12x), as JSON 0.571 s and 0.614 s (1.07x); the writing is about a
+// third of each.
 #pragma once
 
 #include "tools/rank/Decimal.h"
