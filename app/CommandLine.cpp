@@ -37,7 +37,7 @@ const char kHelp[] = "用法：haoma [选项]\n"
                      "An entertainment reading of a Chinese mobile number's luck.\n"
                      "\n"
                      "  -h, --help     显示本说明后退出 / show this help and exit\n"
-                     "  -v, --version  显示版本后退出 / show the version and exit\n"
+                     "  -V, --version  显示版本后退出 / show the version and exit\n"
                      "\n"
                      "Qt 的通用选项（如 -display、-platform、-style）照常可用。\n"
                      "Qt's generic options (such as -display, -platform, -style) work as usual.\n"
@@ -64,7 +64,8 @@ TCommandLine ReadCommandLine(int argc, char *argv[]) {
     // The toolkit's own options have one dash and long names (-platform, -display).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{"h", "help", "?"});
-    const QCommandLineOption version(QStringList{"v", "version"});
+    // GNU's -V, and the -v that this program has always taken (haoma-rank takes both too).
+    const QCommandLineOption version(QStringList{"V", "v", "version"});
     parser.addOption(help);
     parser.addOption(version);
     for (const char *name : kToolkitOptionsWithValue)

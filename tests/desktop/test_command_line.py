@@ -72,7 +72,7 @@ class Options(unittest.TestCase):
     """Answered before any window system is touched: no display is needed for them."""
 
     def test_version_prints_the_program_and_its_version(self):
-        for option in ("--version", "-v"):
+        for option in ("--version", "-V", "-v"):
             with self.subTest(option=option):
                 result = run([option], bare_environment())
                 self.assertEqual(result.returncode, 0, result.stderr.decode())

@@ -1,6 +1,7 @@
 // Cutting input into candidates: separators, hyphens, digit groups, lines, and bytes that are not
 // UTF-8.
 #include "tools/rank/CandidateReader.h"
+#include "tools/rank/Utf8Text.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,28 @@ struct TCutCase {
     std::vector<std::string> Expected;
 };
 
+// What ctest lists for a case: the input on one line, its control characters escaped, and its
+// bytes past ASCII too unless it is UTF-8.
+void PrintTo(const TCutCase &c, std::ostream *out) {
+    const bool utf8 = Utf16ToUtf8(Utf8ToUtf16(c.Input)) == c.Input;
+    *out << '"';
+    for (const char ch : c.Input) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '\n')
+            *out << "\\n";
+        else if (ch == '\r')
+            *out << "\\r";
+        else if (ch == '\t')
+            *out << "\\t";
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && !utf8))
+            *out << "\\x"
+                 << "0123456789ABCDEF"[u >> 4] << "0123456789ABCDEF"[u & 15];
+        else
+            *out << ch;
+    }
+    *out << '"';
+}
+
 class CutCases : public testing::TestWithParam<TCutCase> {};
 
 TEST_P(CutCases, GiveTheCandidatesInOrder) {
@@ -75,6 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCutCase{"NoFinalLineEnd", "13800005678", {"13800005678@1"}},
         TCutCase{"CrLfLines", "13800005678\r\n13900000073\r\n", {"13800005678@1", "13900000073@2"}},
         TCutCase{"BlankLinesCountAsLines", "\n\n13800005678\n\n", {"13800005678@3"}},
+        TCutCase{"CrAloneEndsALine",
+                 "bad1\rbad2\r13800005678\rbad3\r",
+                 {"bad1@1", "bad2@2", "13800005678@3", "bad3@4"}},
+        TCutCase{"CrLfCrAndLfMixed",
+                 "1\r\n\r2\n\r\n3\r\r\n138 0000 5678\r139-0000-0073\r4",
+                 {"1@1", "2@3", "3@5", "13800005678@7", "13900000073@8", "4@9"}},
         TCutCase{"CommasAndSemicolons",
                  "13800005678,13900000073;13700000001",
                  {"13800005678@1", "13900000073@1", "13700000001@1"}},

@@ -1,8 +1,7 @@
-// The whole listing of the command, in each format, against a plain ranking written out the
-// plain way: a map from each text to its first place and count, a stable sort by group, and rows
-// put together cell by cell from the list of columns.
+// The whole listing of the command, in each format, on any threads, against the plain ranking
+// and listing (PlainRanking.h).
 #include "tools/rank/CandidateReader.h"
-#include "tools/rank/RankColumns.h"
+#include "tools/rank/PlainRanking.h"
 #include "tools/rank/RankCommand.h"
 #include "tools/rank/Utf8Text.h"
 
@@ -23,209 +22,6 @@
 #include <vector>
 
 namespace {
-
-struct TPlainRow {
-    std::string Number;
-    std::uint16_t Id;
-    std::uint64_t Count;
-    std::size_t File;
-    std::uint64_t Line;
-};
-
-/// Every candidate of the inputs, read and counted the plain way.
-class TPlainRanking final : public ICandidateSink {
-public:
-    std::vector<TPlainRow> Rows(const std::vector<std::string> &texts) {
-        for (FFile = 0; FFile < texts.size(); ++FFile) {
-            TCandidateReader reader(*this);
-            reader.Feed(texts[FFile]);
-            reader.Finish();
-        }
-        std::stable_sort(FRows.begin(), FRows.end(), [&](const TPlainRow &a, const TPlainRow &b) {
-            return FCache.Group(a.Id) < FCache.Group(b.Id);
-        });
-        return FRows;
-    }
-    TReadingCache FCache;
-
-private:
-    void Candidate(const TCandidate &candidate) override {
-        const std::string text = std::string(candidate.Text) + (candidate.Cut ? "…" : "");
-        const auto [found, added] = FFirst.try_emplace(text, FRows.size());
-        if (!added) {
-            ++FRows[found->second].Count;
-            return;
-        }
-        const std::uint16_t id = FCache.Read(ToAnsi(Utf8ToUtf16(text)));
-        FRows.push_back(TPlainRow{text, id, 1, FFile, candidate.Line});
-    }
-    void NotUtf8(const TNotUtf8 &) override {}
-
-    std::size_t FFile = 0;
-    std::map<std::string, std::size_t> FFirst;
-    std::vector<TPlainRow> FRows;
-};
-
-std::string Shown(const std::string &number) {
-    std::string shown;
-    for (std::size_t i = 0; i < number.size(); ++i) {
-        const auto u = static_cast<unsigned char>(number[i]);
-        char escape[8];
-        if (u < 0x20 || u == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", u);
-            shown += escape;
-        } else if (u == 0xC2 && i + 1 < number.size() &&
-                   static_cast<unsigned char>(number[i + 1]) < 0xA0) {
-            std::snprintf(escape, sizeof escape, "\\u%04X",
-                          static_cast<unsigned char>(number[++i]));
-            shown += escape;
-        } else {
-            shown += number[i];
-        }
-    }
-    return shown;
-}
-
-/// A reading's value as text, its last four digits in place.
-std::string Text(const TReadingValue &value, const TReadingView &view) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04d", view.LastFour);
-    return value.Before + (value.LastFour ? digits : "") + value.After;
-}
-
-/// The cell of a column for a row, as plain text before any quoting or padding; the names of the
-/// inputs as given.
-std::string Cell(const TRankColumn &column, std::size_t r, const TPlainRow &row,
-                 TReadingCache &cache, const std::vector<std::string> &names) {
-    switch (column.Cell) {
-    case TCell::Rank:
-        return std::to_string(r + 1);
-    case TCell::Number:
-        return row.Number;
-    case TCell::Count:
-        return std::to_string(row.Count);
-    case TCell::Reading:
-        return Text(column.Value(cache.View(row.Id)), cache.View(row.Id));
-    case TCell::File:
-        return names[row.File];
-    case TCell::Line:
-        return std::to_string(row.Line);
-    case TCell::FileLine:
-        return (names.size() > 1 ? names[row.File] + ":" : "") + std::to_string(row.Line);
-    }
-    return {};
-}
-
-std::vector<const TRankColumn *> Columns(bool table) {
-    std::vector<const TRankColumn *> columns;
-    for (const TRankColumn &column : RankColumns)
-        if (!(table ? column.Header : column.Key).empty()) columns.push_back(&column);
-    return columns;
-}
-
-std::string PlainTable(const std::vector<TPlainRow> &rows, TReadingCache &cache,
-                       const std::vector<std::string> &names) {
-    const std::vector<const TRankColumn *> columns = Columns(true);
-    std::vector<std::string> headers;
-    for (const TRankColumn *column : columns)
-        headers.emplace_back(column->Header);
-    std::vector<std::vector<std::string>> cells;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        cells.emplace_back();
-        for (const TRankColumn *column : columns) {
-            const std::string cell = Cell(*column, r, rows[r], cache, names);
-            cells.back().push_back(column->Cell == TCell::Number ? Shown(cell) : cell);
-        }
-    }
-    std::vector<std::size_t> widths;
-    for (std::size_t c = 0; c < headers.size(); ++c) {
-        widths.push_back(DisplayWidth(headers[c]));
-        for (const std::vector<std::string> &row : cells)
-            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
-    }
-    const auto line = [&](const std::vector<std::string> &row) {
-        std::string text;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::string pad(widths[c] - std::min(widths[c], DisplayWidth(row[c])), ' ');
-            if (c > 0) text += "  ";
-            switch (columns[c]->Align) {
-            case TAlign::Right:
-                text += pad + row[c];
-                break;
-            case TAlign::Left:
-                text += row[c] + pad;
-                break;
-            case TAlign::Unpadded:
-                text += row[c];
-                break;
-            }
-        }
-        return text + "\n";
-    };
-    std::string table = line(headers);
-    for (const std::vector<std::string> &row : cells)
-        table += line(row);
-    return table;
-}
-
-std::string CsvField(const std::string &text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string field = "\"";
-    for (char c : text)
-        field += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return field + "\"";
-}
-
-std::string PlainCsv(const std::vector<TPlainRow> &rows, TReadingCache &cache,
-                     const std::vector<std::string> &names) {
-    const std::vector<const TRankColumn *> columns = Columns(false);
-    std::string csv;
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        csv += (c > 0 ? "," : "") + std::string(columns[c]->Key);
-    csv += "\n";
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            csv += (c > 0 ? "," : "") + CsvField(Cell(*columns[c], r, rows[r], cache, names));
-        csv += "\n";
-    }
-    return csv;
-}
-
-std::string JsonString(const std::string &text) {
-    std::string json = "\"";
-    for (char c : text) {
-        char escape[8];
-        if (c == '"' || c == '\\') {
-            json += std::string("\\") + c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-            json += escape;
-        } else {
-            json += c;
-        }
-    }
-    return json + "\"";
-}
-
-std::string PlainJson(const std::vector<TPlainRow> &rows, TReadingCache &cache,
-                      const std::vector<std::string> &names) {
-    const std::vector<const TRankColumn *> columns = Columns(false);
-    std::string json;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::string cell = Cell(*columns[c], r, rows[r], cache, names);
-            // The number, the rank, the count and the line are always there; other cells are
-            // null when empty.
-            const bool always = columns[c]->Cell != TCell::Reading;
-            json += (c == 0 ? "{\"" : ",\"") + std::string(columns[c]->Key) + "\":" +
-                    (cell.empty() && !always  ? "null"
-                     : columns[c]->JsonNumber ? cell
-                                              : JsonString(cell));
-        }
-        json += "}\n";
-    }
-    return json;
-}
 
 /// The star groups, from 吉★★★★★ to 凶, each of which a list holds on every pass.
 constexpr TRankGroup FirstStarGroup = TRankGroup::Ji5;
@@ -385,43 +181,37 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat) {
     for (const std::string &list : lists)
         ASSERT_TRUE(EveryStretchHoldsEveryStarGroup(list, 900));
 
-    TPlainRanking plain;
-    const std::vector<TPlainRow> rows = plain.Rows(lists);
-    ASSERT_GT(rows.size(), 300u);
-    ASSERT_LT(rows.size(), 1000u) << "many repeats";
+    // The plain listing of the lists.
+    const auto plain = [](const std::vector<std::string> &texts,
+                          const std::vector<std::string> &names, TOutputFormat format,
+                          std::uint64_t top = AllRows) {
+        TPlainRanking ranking(top);
+        TReadingCache cache;
+        PlainRead(texts, ranking, cache);
+        ranking.Finish();
+        return PlainListing(ranking, cache, names, format);
+    };
+    const std::string table = plain(lists, files, TOutputFormat::Table);
+    const auto rows = static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n')) - 1;
+    ASSERT_GT(rows, 300u);
+    ASSERT_LT(rows, 1000u) << "many repeats";
     // Whatever the threads, the same rows in the same order with the same lines.
     for (const TReading reading : Readings) {
         const std::string how = std::to_string(reading.Threads) + " threads, blocks of " +
                                 std::to_string(reading.BlockBytes) + ", spans of " +
                                 std::to_string(reading.SpanRows);
-        EXPECT_EQ(RunOn(files, TOutputFormat::Table, {}, reading),
-                  PlainTable(rows, plain.FCache, files))
-            << how;
-        EXPECT_EQ(RunOn(files, TOutputFormat::Csv, {}, reading),
-                  PlainCsv(rows, plain.FCache, files))
-            << how;
-        EXPECT_EQ(RunOn(files, TOutputFormat::Json, {}, reading),
-                  PlainJson(rows, plain.FCache, files))
-            << how;
-        // The best K alone, as the bounded ranking gives them.
-        for (const std::size_t k : {1u, 7u, 250u}) {
-            const std::vector<TPlainRow> best(rows.begin(),
-                                              rows.begin() + static_cast<std::ptrdiff_t>(k));
-            EXPECT_EQ(RunOn(files, TOutputFormat::Table, k, reading),
-                      PlainTable(best, plain.FCache, files))
-                << k << ", " << how;
-            EXPECT_EQ(RunOn(files, TOutputFormat::Csv, k, reading),
-                      PlainCsv(best, plain.FCache, files))
-                << k << ", " << how;
-            EXPECT_EQ(RunOn(files, TOutputFormat::Json, k, reading),
-                      PlainJson(best, plain.FCache, files))
-                << k << ", " << how;
+        for (const TOutputFormat format :
+             {TOutputFormat::Table, TOutputFormat::Csv, TOutputFormat::Json}) {
+            EXPECT_EQ(RunOn(files, format, {}, reading), plain(lists, files, format)) << how;
+            // The best K alone, as the bounded ranking gives them.
+            for (const std::uint64_t k : {1u, 7u, 250u})
+                EXPECT_EQ(RunOn(files, format, k, reading), plain(lists, files, format, k))
+                    << k << ", " << how;
         }
     }
     // With one input the table leaves out its name; with plain numbers alone they set the width.
-    TPlainRanking one;
     EXPECT_EQ(RunOn({files[0]}, TOutputFormat::Table),
-              PlainTable(one.Rows({lists[0]}), one.FCache, {files[0]}));
+              plain({lists[0]}, {files[0]}, TOutputFormat::Table));
     std::string numbers;
     for (std::size_t at = 0; (at = lists[0].find('\n', at)) != std::string::npos; ++at) {
         const std::string number = at >= 11 ? lists[0].substr(at - 11, 11) : "";
@@ -431,9 +221,8 @@ TEST(FullListing, EqualsAPlainRankingInEveryFormat) {
             numbers += number + "\n";
     }
     std::ofstream(files[0], std::ios::binary | std::ios::trunc) << numbers;
-    TPlainRanking plainNumbers;
     EXPECT_EQ(RunOn({files[0]}, TOutputFormat::Table),
-              PlainTable(plainNumbers.Rows({numbers}), plainNumbers.FCache, {files[0]}));
+              plain({numbers}, {files[0]}, TOutputFormat::Table));
     for (const std::string &file : files)
         std::remove(file.c_str());
 }

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -44,37 +49,53 @@ TRunResult RunTool(const std::vector<std::string_view> &args, const std::string 
     return TRunResult{code, ReadBack(out), ReadBack(err)};
 }
 
-std::vector<std::vector<std::string>> CsvRows(const std::string &csv) {
+/// A CSV record's fields by the names in the header, so that a column added breaks no test.
+class TCsvRow {
+public:
+    std::map<std::string, std::string, std::less<>> Fields;
+    const std::string &operator[](std::string_view name) const {
+        static const std::string none;
+        const auto found = Fields.find(name);
+        if (found != Fields.end()) return found->second;
+        ADD_FAILURE() << "no column " << name;
+        return none;
+    }
+};
+
+std::vector<std::string> Split(const std::string &line) {
     // The fields these tests look at hold no quotes or commas.
-    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');)
+        fields.push_back(cell);
+    if (line.ends_with(',')) fields.emplace_back();
+    return fields;
+}
+
+std::vector<TCsvRow> CsvRows(const std::string &csv) {
+    std::vector<TCsvRow> rows;
     std::istringstream in(csv);
     std::string line;
-    std::getline(in, line); // header
+    std::getline(in, line);
+    const std::vector<std::string> header = Split(line);
     while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');)
-            fields.push_back(cell);
-        rows.push_back(fields);
+        const std::vector<std::string> fields = Split(line);
+        EXPECT_EQ(fields.size(), header.size()) << line;
+        TCsvRow row;
+        for (std::size_t i = 0; i < std::min(fields.size(), header.size()); ++i)
+            row.Fields.emplace(header[i], fields[i]);
+        rows.push_back(std::move(row));
     }
     return rows;
 }
 
-enum TField {
-    Rank,
-    Number,
-    Count,
-    Kind,
-    Nature,
-    Stars,
-    Verse1,
-    Verse2,
-    LastFour,
-    Index,
-    Message,
-    File,
-    Line
-};
+/// The line column of every row, parted by spaces.
+std::string Lines(const std::string &csv) {
+    std::string lines;
+    for (const TCsvRow &row : CsvRows(csv))
+        lines += (lines.empty() ? "" : " ") + row["line"];
+    return lines;
+}
 
 std::string WindowMessage(std::u16string_view typed) {
     return Utf16ToUtf8(FromAnsi(ReadNumber(ToAnsi(typed)).Message));
@@ -88,11 +109,11 @@ TEST(RankCommand, FullWidthDigitsGiveTheWindowsMessage) {
     EXPECT_EQ(result.Code, RankOk);
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][Number], Utf16ToUtf8(elevenBytes));
-    EXPECT_EQ(rows[0][Message], WindowMessage(elevenBytes));
-    EXPECT_EQ(rows[0][Message], "此号不存在，无法识别!");
-    EXPECT_EQ(rows[1][Message], WindowMessage(twelveBytes));
-    EXPECT_EQ(rows[1][Message], "^_^请输入正确的手机号码！^_^");
+    EXPECT_EQ(rows[0]["number"], Utf16ToUtf8(elevenBytes));
+    EXPECT_EQ(rows[0]["message"], WindowMessage(elevenBytes));
+    EXPECT_EQ(rows[0]["message"], "此号不存在，无法识别!");
+    EXPECT_EQ(rows[1]["message"], WindowMessage(twelveBytes));
+    EXPECT_EQ(rows[1]["message"], "^_^请输入正确的手机号码！^_^");
 }
 
 TEST(RankCommand, EachInputMessageGoesLastWithItsLine) {
@@ -100,17 +121,17 @@ TEST(RankCommand, EachInputMessageGoesLastWithItsLine) {
         RunTool({"--csv"}, "1380000567\n\n1380000567x 13900000073\n13900000080\n");
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0][Number], "13900000073");
+    EXPECT_EQ(rows[0]["number"], "13900000073");
     const std::vector<std::vector<std::string>> messages = {
         {"1380000567", "^_^请输入正确的手机号码！^_^", "1"},
         {"1380000567x", "此号不存在，无法识别!", "3"},
         {"13900000080", "此号无法识别!", "4"}};
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        EXPECT_EQ(rows[i + 1][Number], messages[i][0]);
-        EXPECT_EQ(rows[i + 1][Kind], "message");
-        EXPECT_EQ(rows[i + 1][Message], messages[i][1]);
-        EXPECT_EQ(rows[i + 1][Line], messages[i][2]);
-        EXPECT_EQ(rows[i + 1][File], "(stdin)");
+        EXPECT_EQ(rows[i + 1]["number"], messages[i][0]);
+        EXPECT_EQ(rows[i + 1]["kind"], "message");
+        EXPECT_EQ(rows[i + 1]["message"], messages[i][1]);
+        EXPECT_EQ(rows[i + 1]["line"], messages[i][2]);
+        EXPECT_EQ(rows[i + 1]["file"], "(stdin)");
     }
 }
 
@@ -119,12 +140,12 @@ TEST(RankCommand, WrittenFormsOfOneNumberAreOneRow) {
         RunTool({"--csv"}, "138-0000-5678\n138 0000 5678, 13800005678；138 - 0000 - 5678\n");
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][Number], "13800005678");
-    EXPECT_EQ(rows[0][Count], "4");
-    EXPECT_EQ(rows[0][Line], "1");
-    EXPECT_EQ(rows[0][Nature], "吉带凶");
-    EXPECT_EQ(rows[0][LastFour], "5678");
-    EXPECT_EQ(rows[0][Index], "78");
+    EXPECT_EQ(rows[0]["number"], "13800005678");
+    EXPECT_EQ(rows[0]["count"], "4");
+    EXPECT_EQ(rows[0]["line"], "1");
+    EXPECT_EQ(rows[0]["nature"], "吉带凶");
+    EXPECT_EQ(rows[0]["last_four"], "5678");
+    EXPECT_EQ(rows[0]["index"], "78");
 }
 
 TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage) {
@@ -132,11 +153,11 @@ TEST(RankCommand, FavouredNumbersComeFirstWithTheirMessage) {
     const TRunResult result = RunTool({"--csv"}, "13900000073\n" + favoured + "\n");
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][Number], favoured);
-    EXPECT_EQ(rows[0][Kind], "favoured");
-    EXPECT_EQ(rows[0][Message], "^_^ 此号大吉特吉，不用测试了！^_^");
-    EXPECT_EQ(rows[0][Nature], "");
-    EXPECT_EQ(rows[0][LastFour], "");
+    EXPECT_EQ(rows[0]["number"], favoured);
+    EXPECT_EQ(rows[0]["kind"], "favoured");
+    EXPECT_EQ(rows[0]["message"], "^_^ 此号大吉特吉，不用测试了！^_^");
+    EXPECT_EQ(rows[0]["nature"], "");
+    EXPECT_EQ(rows[0]["last_four"], "");
 }
 
 TEST(RankCommand, TopKIsTheFullListsFirstK) {
@@ -163,7 +184,7 @@ TEST(RankCommand, NotUtf8IsReportedWithItsLineAndTheRestIsRanked) {
     EXPECT_NE(result.Err.find("139\\xFE0000063"), std::string::npos) << result.Err;
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1][Number], "13900000041");
+    EXPECT_EQ(rows[1]["number"], "13900000041");
 }
 
 TEST(RankCommand, ManyPiecesNotUtf8AreCountedAfterTheFirstFew) {
@@ -212,14 +233,60 @@ TEST(RankCommand, OnAnyThreadsTheListAndTheReportsAreTheSame) {
     }
 }
 
+// Old Mac files end their lines in CR alone: each is a line, on any threads, wherever a block
+// ends (also between the CR and LF of a CRLF).
+TEST(RankCommand, CrAloneEndsALineOnAnyThreads) {
+    EXPECT_EQ(Lines(RunTool({"--csv"}, "bad1\rbad2\r13800005678\rbad3\r").Out), "3 1 2 4");
+    std::string input, expected;
+    for (int i = 0; i < 300; ++i) {
+        input += "bad" + std::to_string(i) + (i % 3 == 0 ? "\r" : i % 3 == 1 ? "\r\n" : "\n");
+        expected += (i == 0 ? "" : " ") + std::to_string(i + 1);
+    }
+    for (const unsigned threads : {1u, 2u, 5u})
+        for (const std::size_t blockBytes : {5u, 6u, 7u, 200u}) {
+            std::string error;
+            TRankOptions options = *ParseRankArguments({"--csv"}, error);
+            options.Threads = threads;
+            options.BlockBytes = blockBytes;
+            std::FILE *in = std::tmpfile(), *out = std::tmpfile(), *err = std::tmpfile();
+            std::fwrite(input.data(), 1, input.size(), in);
+            std::rewind(in);
+            RunRank(options, in, out, err);
+            std::fclose(in);
+            std::fclose(err);
+            EXPECT_EQ(Lines(ReadBack(out)), expected) << threads << " threads, " << blockBytes;
+        }
+}
+
+#ifdef __linux__
+// Under taskset (or in a container, or a CI job that pins it) the default is a thread for each CPU
+// the process may use, not for each the machine has.
+TEST(RankCommand, DefaultThreadsAreTheCpusTheProcessMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(RankDefaultThreads(), static_cast<unsigned>(CPU_COUNT(&all)));
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) usable.push_back(cpu);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t n = 1; n <= std::min<std::size_t>(usable.size(), 2); ++n) {
+        CPU_SET(usable[usable.size() - n], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(RankDefaultThreads(), n);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+#endif
+
 TEST(RankCommand, ACutCandidateIsShownCutAndReadAsTooLong) {
     const std::string longer(100, '1');
     const TRunResult result = RunTool({"--csv"}, longer + "\n" + longer + "2\n");
     const auto rows = CsvRows(result.Out);
     ASSERT_EQ(rows.size(), 1u) << "both start with the same 64 digits";
-    EXPECT_EQ(rows[0][Number], std::string(64, '1') + "…");
-    EXPECT_EQ(rows[0][Count], "2");
-    EXPECT_EQ(rows[0][Message], "^_^请输入正确的手机号码！^_^");
+    EXPECT_EQ(rows[0]["number"], std::string(64, '1') + "…");
+    EXPECT_EQ(rows[0]["count"], "2");
+    EXPECT_EQ(rows[0]["message"], "^_^请输入正确的手机号码！^_^");
 }
 
 TEST(RankCommand, EmptyInputGivesOnlyTheHeader) {
@@ -244,6 +311,19 @@ struct TArgumentCase {
     std::string_view ErrorHas = {}; ///< a usage error says this
     unsigned Threads = 0;
 };
+
+/// The arguments as a shell would be given them, each after a space.
+std::string Joined(const std::vector<std::string_view> &args) {
+    std::string joined;
+    for (const std::string_view arg : args)
+        joined += " " + std::string(arg);
+    return joined;
+}
+
+// What ctest lists for a case.
+void PrintTo(const TArgumentCase &c, std::ostream *out) {
+    *out << "haoma-rank" << Joined(c.Args) << (c.Valid ? "" : " (refused)");
+}
 
 class ArgumentCases : public testing::TestWithParam<TArgumentCase> {};
 
@@ -308,7 +388,21 @@ INSTANTIATE_TEST_SUITE_P(
         TArgumentCase{"TopNegative", {"--top", "-3"}, false, Table, {}, {}},
         TArgumentCase{"ThreadsApart", {"--threads", "3"}, true, Table, {}, {"-"}, {}, 3},
         TArgumentCase{"ThreadsJoined", {"--threads=1", "--json"}, true, Json, {}, {"-"}, {}, 1},
-        TArgumentCase{"ThreadsPastTheMost", {"--threads=100000"}, true, Table, {}, {"-"}, {}, 256},
+        TArgumentCase{"ThreadsTheMost", {"--threads=256"}, true, Table, {}, {"-"}, {}, 256},
+        TArgumentCase{"ThreadsPastTheMost",
+                      {"--threads", "257"},
+                      false,
+                      Table,
+                      {},
+                      {},
+                      "--threads is too large, the largest is 256, not '257'"},
+        TArgumentCase{"ThreadsFarPastTheMost",
+                      {"--threads=100000"},
+                      false,
+                      Table,
+                      {},
+                      {},
+                      "--threads 的值太大，最大是 256"},
         TArgumentCase{"ThreadsWithoutN", {"--threads"}, false, Table, {}, {}, "needs N"},
         TArgumentCase{
             "ThreadsZero", {"--threads", "0"}, false, Table, {}, {}, "positive whole number"},
@@ -346,6 +440,10 @@ struct TBomCase {
     std::vector<std::string_view> Args;
     bool Bom;
 };
+
+void PrintTo(const TBomCase &c, std::ostream *out) {
+    *out << "haoma-rank --csv" << Joined(c.Args) << (c.Bom ? " (a mark)" : " (no mark)");
+}
 
 class BomCases : public testing::TestWithParam<TBomCase> {};
 

@@ -87,6 +87,39 @@ TEST_F(Output, TableShowsControlCharactersEscaped) {
     EXPECT_NE(lines[1].find("138\\x01"), std::string::npos) << lines[1];
 }
 
+// A line or paragraph separator or a bidi control would break a terminal's row or reorder it:
+// the table shows each escaped, in the number and in the input's name, and so does the JSON.
+TEST_F(Output, LayoutMarksAreEscapedInTheTableAndTheJson) {
+    const std::vector<std::pair<std::string, std::string>> marks = {
+        {"\u2028", "2028"}, {"\u2029", "2029"}, {"\u202A", "202A"}, {"\u202B", "202B"},
+        {"\u202C", "202C"}, {"\u202D", "202D"}, {"\u202E", "202E"}, {"\u2066", "2066"},
+        {"\u2067", "2067"}, {"\u2068", "2068"}, {"\u2069", "2069"}};
+    FNames = {"a\u202E.txt", "b.txt"};
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        Add("138" + marks[i].first + std::to_string(i), i + 1);
+    // Neighbours that stay as they are: U+2027 and U+202F before and after the first run, U+2065
+    // and U+206A around the second.
+    Add("1\u2027\u202F\u2065\u206A", 99);
+    const std::string table = Write(TOutputFormat::Table);
+    std::string json;
+    WriteRanking(FRanking, FCache, FNames, TOutputFormat::Json,
+                 [&](std::string_view piece) { json += piece; });
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        SCOPED_TRACE(marks[i].second);
+        EXPECT_EQ(table.find(marks[i].first), std::string::npos);
+        EXPECT_EQ(json.find(marks[i].first), std::string::npos);
+        EXPECT_NE(table.find("138\\u" + marks[i].second + std::to_string(i) + " "),
+                  std::string::npos);
+        std::string lower = marks[i].second;
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(json.find("\"138\\u" + lower + std::to_string(i) + "\""), std::string::npos);
+    }
+    EXPECT_NE(table.find("a\\u202E.txt:1"), std::string::npos) << table;
+    EXPECT_NE(table.find("1\u2027\u202F\u2065\u206A"), std::string::npos) << table;
+    EXPECT_NE(json.find("1\u2027\u202F\u2065\u206A"), std::string::npos) << json;
+}
+
 TEST_F(Output, CsvHasAHeaderAndQuotesWhatNeedsIt) {
     FNames = {"odd, \"name\".txt"};
     Add("13800005678", 1);

@@ -1,5 +1,6 @@
 // The rankings: order by group then input, duplicates counted in place, and the top K of a full
 // ranking.
+#include "tools/rank/PlainRanking.h"
 #include "tools/rank/Ranking.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,19 @@ struct TAdd {
     TRankGroup Group;
 };
 
-using TMake = std::unique_ptr<IRanking> (*)();
+struct TRankingCase {
+    const char *Name;
+    std::unique_ptr<IRanking> (*Make)();
+};
 
-class BothRankings : public testing::TestWithParam<TMake> {
+// What ctest lists for a case.
+void PrintTo(const TRankingCase &c, std::ostream *out) {
+    *out << c.Name;
+}
+
+class BothRankings : public testing::TestWithParam<TRankingCase> {
 protected:
-    std::unique_ptr<IRanking> FRanking = GetParam()();
+    std::unique_ptr<IRanking> FRanking = GetParam().Make();
     void Add(const std::vector<TAdd> &adds, std::size_t file = 0) {
         for (std::size_t i = 0; i < adds.size(); ++i)
             FRanking->Add(adds[i].Number, static_cast<std::uint16_t>(adds[i].Group), adds[i].Group,
@@ -147,14 +156,23 @@ TEST_P(BothRankings, EachRowNamesTheInputOfItsFirstOccurrence) {
               (std::pair<std::size_t, std::uint64_t>{2, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranking, BothRankings,
-    testing::Values(
-        +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TFullRanking>(); },
-        +[]() -> std::unique_ptr<IRanking> { return std::make_unique<TTopRanking>(1000000); }),
-    [](const testing::TestParamInfo<TMake> &info) {
-        return std::string(info.index == 0 ? "Full" : "TopWithRoomForAll");
-    });
+INSTANTIATE_TEST_SUITE_P(Ranking, BothRankings,
+                         testing::Values(TRankingCase{"Full",
+                                                      +[]() -> std::unique_ptr<IRanking> {
+                                                          return std::make_unique<TFullRanking>();
+                                                      }},
+                                         TRankingCase{"TopWithRoomForAll",
+                                                      +[]() -> std::unique_ptr<IRanking> {
+                                                          return std::make_unique<TTopRanking>(
+                                                              1000000);
+                                                      }},
+                                         TRankingCase{"Plain",
+                                                      +[]() -> std::unique_ptr<IRanking> {
+                                                          return std::make_unique<TPlainRanking>();
+                                                      }}),
+                         [](const testing::TestParamInfo<TRankingCase> &info) {
+                             return std::string(info.param.Name);
+                         });
 
 // Groups of hundreds of thousands: numbers kept as keys fill more than one chunk of a group, also
 // after a collapse has dropped repeats part of the way through, and texts fill more than the first
@@ -226,8 +244,8 @@ TEST(FullRanking, CollapsingInPassesGivesTheSameRows) {
 }
 
 // Numbers read by their last four digits are keys of their own; anything else is kept as text.
-// However the two mix and however early a group is collapsed, the rows must be those of a plain
-// map from each text to its first place and count.
+// However the two mix and however early a group is collapsed, the rows must be those of the plain
+// ranking.
 TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen) {
     std::mt19937_64 random(11);
     std::vector<std::string> pool;
@@ -275,26 +293,11 @@ TEST(FullRanking, EqualsAPlainMapWhateverIsCollapsedWhen) {
         }
     }
 
-    struct TFirst {
-        std::size_t Order;
-        std::uint64_t Count;
-    };
-    std::map<std::string, TFirst> first;
-    for (std::size_t i = 0; i < given.size(); ++i)
-        if (!first.try_emplace(given[i].Number, TFirst{i, 1}).second)
-            ++first[given[i].Number].Count;
-    std::vector<std::size_t> order;
-    for (const auto &[number, f] : first)
-        order.push_back(f.Order);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return std::pair{given[a].Group, a} < std::pair{given[b].Group, b};
-    });
-    std::vector<TRow> expected;
-    for (std::size_t i : order) {
-        const TGiven &g = given[i];
-        expected.push_back(
-            TRow{expected.size() + 1, g.Number, first[g.Number].Count, g.Id, g.File, g.Line});
-    }
+    TPlainRanking plain;
+    for (const TGiven &g : given)
+        plain.Add(g.Number, g.Id, g.Group, g.Line, g.File);
+    const std::vector<TRow> expected = Rows(plain);
+    ASSERT_GT(expected.size(), 900u);
 
     // Counts kept aside from 2 or 3 on: every repeated number's count is.
     const std::uint64_t inWords = TFullRanking::MaxPlaces - 1;

@@ -113,6 +113,12 @@ struct TGroupCase {
     int Stars;
 };
 
+// What ctest lists for a case.
+void PrintTo(const TGroupCase &c, std::ostream *out) {
+    *out << "1390000" << c.LastFour << " in group " << static_cast<int>(c.Group) << " with "
+         << c.Stars << " stars";
+}
+
 class GroupCases : public testing::TestWithParam<TGroupCase> {};
 
 TEST_P(GroupCases, RankByNatureThenStars) {

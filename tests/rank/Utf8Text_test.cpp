@@ -10,6 +10,11 @@ struct TWidthCase {
     std::size_t Width;
 };
 
+// What ctest lists for a case.
+void PrintTo(const TWidthCase &c, std::ostream *out) {
+    *out << '"' << c.Text << "\" takes " << c.Width << " columns";
+}
+
 class WidthCases : public testing::TestWithParam<TWidthCase> {};
 
 TEST_P(WidthCases, CountTerminalColumns) {
@@ -27,6 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Utf8Text, WidthCases,
                                          TWidthCase{"\xE3\x80\x80", 2},     // ideographic space
                                          TWidthCase{"e\xCC\x81", 1},        // e + combining acute
                                          TWidthCase{"\xF0\x9F\x98\x80", 2}, // an emoji
-                                         TWidthCase{"\xEA\xB0\x80", 2}));   // Hangul
+                                         TWidthCase{"\xEA\xB0\x80", 2}),    // Hangul
+                         [](const testing::TestParamInfo<TWidthCase> &info) {
+                             return "Text" + std::to_string(info.index);
+                         });
 
 } // namespace

@@ -115,9 +115,13 @@ TEST(RankTool, HelpAndVersion) {
     EXPECT_EQ(help.Code, 0);
     EXPECT_NE(help.Out.find("用法：haoma-rank"), std::string::npos);
     EXPECT_NE(help.Out.find("Usage: haoma-rank"), std::string::npos);
-    const TRun version = RunTool("--version");
-    EXPECT_EQ(version.Code, 0);
-    EXPECT_EQ(version.Out, "haoma-rank 1.0.8.3\n");
+    // GNU's --version and -V, and -v as the program takes it.
+    for (const char *option : {"--version", "-V", "-v"}) {
+        const TRun version = RunTool(option);
+        EXPECT_EQ(version.Code, 0) << option;
+        EXPECT_EQ(version.Out, "haoma-rank 1.0.8.3\n") << option;
+        EXPECT_EQ(version.Err, "") << option;
+    }
 }
 
 TEST(RankTool, ABrokenOutputIsAnError) {

@@ -125,11 +125,13 @@ private:
     std::string FScratch;
 };
 
-/// Where a block may end: just after the last line end, comma or semicolon, or 0 if none.
+/// Where a block may end: just after the last line end, comma or semicolon, or 0 if none. Not
+/// between the CR and LF of a CRLF: they end one line.
 std::size_t CutAfter(const char *bytes, std::size_t size) {
     for (std::size_t i = size; i > 0; --i) {
         const char c = bytes[i - 1];
         if (c == '\n' || c == ',' || c == ';') return i;
+        if (c == '\r' && i < size && bytes[i] != '\n') return i;
     }
     return 0;
 }

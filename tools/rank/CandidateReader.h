@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/rank/AsciiDigits.h"
+#include "tools/rank/GroupsAtOnce.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +11,6 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 /// One candidate: its text with hyphens, and the spaces inside a written number, dropped.
 struct TCandidate {
@@ -49,11 +46,13 @@ inline constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
     for (char c = '0'; c <= '9'; ++c)
         classes[static_cast<unsigned char>(c)] = Digit;
     classes['-'] = Hyphen;
-    for (char c : {' ', '\t', '\r', '\v', '\f'})
+    for (char c : {' ', '\t', '\v', '\f'})
         classes[static_cast<unsigned char>(c)] = Space;
     classes[','] = Separator;
     classes[';'] = Separator;
+    // CR alone ends a line as LF does; the LF of a CRLF then ends none.
     classes['\n'] = LineEnd;
+    classes['\r'] = LineEnd;
     return classes;
 }();
 
@@ -64,20 +63,8 @@ inline constexpr std::array<TAsciiClass, 128> AsciiClasses = [] {
 #endif
 
 /// Where the run of ASCII digits that starts at p ends (at most at end), eight bytes at a time.
-/// Inline: it runs for nearly every candidate.
+/// Inline: it runs for nearly every candidate. (Sixteen at a time by SSE2 was no faster.)
 HAOMA_INLINE const unsigned char *DigitsEnd(const unsigned char *p, const unsigned char *end) {
-#if defined(__SSE2__)
-    // Sixteen at once: a number and what ends it are nearly always one load, and one test.
-    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
-    while (end - p >= 16) {
-        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), zero);
-        const auto other =
-            static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, nine), x))) &
-            0xFFFFu;
-        if (other != 0) return p + __builtin_ctz(other);
-        p += 16;
-    }
-#endif
 #if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     while (end - p >= 8) {
         std::uint64_t x;
@@ -143,12 +130,6 @@ private:
         }
     };
 
-    /// The fast path for a stretch of digit groups from p, with no token or join held: where
-    /// reading goes on, or nullptr (and nothing done) when the stretch is of another form.
-    const unsigned char *DigitGroups(const unsigned char *p, const unsigned char *end);
-    /// The same for a stretch that, with what ends it, lies in the sixteen bytes from p and gives
-    /// one candidate (the common "138-1234-5678", "138 1234 5678"), worked out on them at once.
-    const unsigned char *GroupsAtOnce(const unsigned char *p, const unsigned char *end);
     void Start();
     void AddAscii(const unsigned char *bytes, std::size_t size, unsigned digits);
     void Add(const char *bytes, std::size_t size, bool digit);
@@ -159,6 +140,7 @@ private:
 
     TSink &FSink;
     std::uint64_t FLine = 1;
+    bool FAfterCr = false; // the last byte fed was a CR
     // The token being read, and the last one, kept while the next one might join it.
     TToken FTokens[2];
     TToken *FToken = &FTokens[0];
@@ -174,7 +156,7 @@ private:
 template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_view bytes) {
     using namespace CandidateBytes;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const unsigned char *const end = p + bytes.size();
+    const unsigned char *const begin = p, *const end = p + bytes.size();
     while (p < end) {
         const unsigned char b = *p;
         if (FSeqLength != 0) {
@@ -233,12 +215,14 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_vi
                     continue;
                 }
                 if (after == Hyphen || after == Space) {
-                    if (const unsigned char *next = GroupsAtOnce(p, end); next != nullptr) {
-                        p = next;
-                        continue;
-                    }
-                    if (const unsigned char *next = DigitGroups(p, end); next != nullptr) {
-                        p = next;
+                    // Digit groups alone, with no token or join held: see GroupsAtOnce.h.
+                    char number[16];
+                    std::size_t size;
+                    if (const unsigned used = GroupsAtOnce(p, end, JoinedDigits, number, size)) {
+                        FSink.Candidate(
+                            TCandidate{std::string_view(number, size), FLine, true, false, true});
+                        FLine += AsciiClasses[p[used - 1]] == LineEnd;
+                        p += used;
                         continue;
                     }
                 }
@@ -283,126 +267,16 @@ template <typename TSink> void TBasicCandidateReader<TSink>::Feed(std::string_vi
             FlushPending();
             break;
         case LineEnd:
+            // A CR is always a line end of its own, so the LF of a CRLF is the only line end
+            // that comes straight after one.
+            FLine += !(b == '\n' && (p > begin ? p[-1] == '\r' : FAfterCr));
             ++p;
             EndToken();
             FlushPending();
-            ++FLine;
             break;
         }
     }
-}
-
-template <typename TSink>
-const unsigned char *TBasicCandidateReader<TSink>::GroupsAtOnce(const unsigned char *p,
-                                                                const unsigned char *end) {
-#if defined(__SSE2__)
-    if (end - p < 16) return nullptr;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const auto mask = [](__m128i set) { return static_cast<unsigned>(_mm_movemask_epi8(set)); };
-    const auto in = [&](char low, char size) {
-        // low up to low + size, as an unsigned difference
-        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(low));
-        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(size)), d);
-    };
-    const __m128i lineEnd = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
-    const unsigned digits = mask(in('0', 9));
-    // White space is ' ' and '\t' to '\r', less the line end.
-    const unsigned spaces = mask(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
-                                              _mm_andnot_si128(lineEnd, in('\t', 4))));
-    const unsigned hyphens = mask(_mm_cmpeq_epi8(x, _mm_set1_epi8('-')));
-    const unsigned ends =
-        mask(_mm_or_si128(lineEnd, _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(',')),
-                                                _mm_cmpeq_epi8(x, _mm_set1_epi8(';'))))) |
-        0x10000u;
-    const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
-    const unsigned before = (1u << at) - 1;
-    if (at == 16 || ((digits | spaces | hyphens) & before) != before) return nullptr;
-    // White space parts tokens, which join into one only while the digits are few enough;
-    // hyphens alone part nothing.
-    if ((spaces & before) != 0 &&
-        static_cast<unsigned>(__builtin_popcount(digits & before)) > JoinedDigits)
-        return nullptr;
-    char number[16];
-    std::size_t size = 0;
-    for (unsigned i = 0; i < at; ++i) {
-        number[size] = static_cast<char>(p[i]);
-        size += (digits >> i) & 1;
-    }
-    FSink.Candidate(TCandidate{std::string_view(number, size), FLine, true, false, true});
-    FLine += p[at] == '\n';
-    return p + at + 1;
-#else
-    static_cast<void>(p);
-    static_cast<void>(end);
-    return nullptr;
-#endif
-}
-
-template <typename TSink>
-const unsigned char *TBasicCandidateReader<TSink>::DigitGroups(const unsigned char *p,
-                                                               const unsigned char *end) {
-    using namespace CandidateBytes;
-    // Groups of ASCII digits parted by hyphens and white space, up to a line end, comma or
-    // semicolon ("138-1234-5678", "138 1234 5678"): what the general path would give is worked
-    // out here on the line alone, and nothing is handed on unless the whole stretch is of that
-    // form, so that anything else is read from p again by the general path.
-    constexpr std::size_t Most = KeptBytes;
-    char digits[Most + 16]; // room to copy a short group 16 bytes at once
-    // Where each token ends in digits: a token is what lies between white space.
-    std::uint8_t ends[Most];
-    std::size_t size = 0, tokens = 0;
-    bool boundary = false; // white space since the last digit
-    for (;;) {
-        if (p == end) return nullptr;
-        const unsigned char b = *p;
-        if (b >= 0x80) return nullptr;
-        switch (AsciiClasses[b]) {
-        case Digit: {
-            const unsigned char *q = DigitsEnd(p, end);
-            const auto run = static_cast<std::size_t>(q - p);
-            if (run > Most - size) return nullptr;
-            if (boundary && size != 0) ends[tokens++] = static_cast<std::uint8_t>(size);
-            boundary = false;
-            // A fixed-size copy is a pair of moves, not a call; the bytes past the group are
-            // overwritten or never read.
-            if (run <= 16 && end - p >= 16)
-                std::memcpy(digits + size, p, 16);
-            else
-                std::memcpy(digits + size, p, run);
-            size += run;
-            p = q;
-            continue;
-        }
-        case Hyphen:
-            ++p;
-            continue;
-        case Space:
-            boundary = true;
-            ++p;
-            continue;
-        case Other:
-            return nullptr;
-        case Separator:
-        case LineEnd:
-            break;
-        }
-        break;
-    }
-    ends[tokens++] = static_cast<std::uint8_t>(size);
-    // Tokens of digits only join while the joined number has at most JoinedDigits digits.
-    std::size_t start = 0, joined = 0;
-    for (std::size_t k = 0; k < tokens; ++k) {
-        if (ends[k] - start > JoinedDigits && joined != start) {
-            FSink.Candidate(TCandidate{std::string_view(digits + start, joined - start), FLine,
-                                       true, false, true});
-            start = joined;
-        }
-        joined = ends[k];
-    }
-    FSink.Candidate(
-        TCandidate{std::string_view(digits + start, joined - start), FLine, true, false, true});
-    FLine += AsciiClasses[*p] == LineEnd;
-    return p + 1;
+    if (!bytes.empty()) FAfterCr = bytes.back() == '\r';
 }
 
 template <typename TSink> void TBasicCandidateReader<TSink>::Finish() {

@@ -14,6 +14,14 @@
 #include <memory>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#elif defined(_WIN32)
+#include <windows.h>
+
+#include <bit>
+#endif
+
 namespace {
 
 constexpr std::string_view Program = "haoma-rank";
@@ -46,7 +54,8 @@ constexpr std::string_view HelpText =
   --no-bom     不写字节顺序标记（其他系统上默认如此）
   --threads N  同时用 N 个线程读（默认每个处理器核一个；结果都一样）
   -h, --help   显示本帮助
-  --version    显示版本
+  -V, --version
+               显示版本
 
 退出码：0 成功；1 有文件读不了，或有不是 UTF-8 的字节（其余的照常处理）；2 用法错误。
 本程序仅供娱乐！
@@ -75,7 +84,8 @@ Options:
   --no-bom     no byte-order mark (the default elsewhere)
   --threads N  read with N threads at once (one a core unless told; the list is the same)
   -h, --help   show this help
-  --version    show the version
+  -V, --version
+               show the version
 
 Exit status: 0 on success; 1 when a file could not be read or held bytes that are not UTF-8
 (everything else is still ranked); 2 on a usage error.
@@ -162,10 +172,14 @@ public:
             FRanking.AddNumber(read.Text, read.Key, read.Group, line, FFile);
         else
             FRanking.Add(read.Text, read.Id, read.Group, line, FFile);
+#ifndef HAOMA_RANK_PLAIN_TOP
         FTakes = FRanking.Takes();
+#endif
     }
 
-    TRankGroup Takes() const override { return FTakes; }
+    TRankGroup Takes() const override {
+        return FTakes;
+    }
 
     void NotUtf8(const TNotUtf8 &piece) override {
         FAnyNotUtf8 = true;
@@ -195,6 +209,19 @@ private:
 
 } // namespace
 
+unsigned RankDefaultThreads() {
+#ifdef __linux__
+    // The CPUs this process may run on, which taskset, a container or a CI job may narrow.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#elif defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::string_view RankHelp() {
     return HelpText;
 }
@@ -213,16 +240,17 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
         options.Format = format;
         return true;
     };
-    // A count for an option: a whole number from 1 up to the largest that fits, which is named
-    // when it is exceeded.
-    const auto count = [&](std::string_view option, std::string_view value, std::uint64_t &n) {
+    // A count for an option: a whole number from 1 up to most, which is named when it is
+    // exceeded.
+    const auto count = [&](std::string_view option, std::string_view value, std::uint64_t &n,
+                           std::uint64_t most = std::numeric_limits<std::uint64_t>::max()) {
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
         const bool digits =
             !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
-        if (ec == std::errc::result_out_of_range && digits) {
-            const std::string most = std::to_string(std::numeric_limits<std::uint64_t>::max());
-            error = std::string(option) + " 的值太大，最大是 " + most + " / " +
-                    std::string(option) + " is too large, the largest is " + most + ", not '" +
+        if ((ec == std::errc::result_out_of_range || (ec == std::errc() && n > most)) && digits) {
+            const std::string largest = std::to_string(most);
+            error = std::string(option) + " 的值太大，最大是 " + largest + " / " +
+                    std::string(option) + " is too large, the largest is " + largest + ", not '" +
                     std::string(value) + "'";
             return false;
         }
@@ -248,7 +276,7 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
             onlyFiles = true;
         } else if (arg == "-h" || arg == "--help") {
             options.Help = true;
-        } else if (arg == "--version") {
+        } else if (arg == "-V" || arg == "-v" || arg == "--version") {
             options.Version = true;
         } else if (arg == "--bom" || arg == "--no-bom") {
             options.Bom = arg == "--bom";
@@ -275,8 +303,8 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
                 return std::nullopt;
             }
             std::uint64_t n = 0;
-            if (!count("--threads", value, n)) return std::nullopt;
-            options.Threads = static_cast<unsigned>(std::min<std::uint64_t>(n, MostThreads));
+            if (!count("--threads", value, n, MostThreads)) return std::nullopt;
+            options.Threads = static_cast<unsigned>(n);
         } else {
             error = "不认识的选项 / unknown option '" + std::string(arg) + "'";
             return std::nullopt;
@@ -287,8 +315,7 @@ std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_vie
 }
 
 int RunRank(const TRankOptions &options, std::FILE *in, std::FILE *out, std::FILE *err) {
-    const unsigned threads =
-        options.Threads != 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = options.Threads != 0 ? options.Threads : RankDefaultThreads();
     TReadingCache cache;
     std::unique_ptr<IRanking> ranking;
     if (options.Top) {

@@ -15,7 +15,7 @@ struct TRankOptions {
     std::optional<std::uint64_t> Top; ///< keep only this many of the best
     std::vector<std::string> Files;   ///< "-" is standard input; none means standard input
     bool Bom = false;                 ///< CSV opens with a UTF-8 byte-order mark
-    unsigned Threads = 0;             ///< passes over blocks at once; 0 is one for each core
+    unsigned Threads = 0;             ///< passes over blocks at once; 0 is RankDefaultThreads()
     std::size_t BlockBytes = std::size_t{1} << 17; ///< the most a block holds (tests make it small)
     std::uint64_t SpanRows =
         TWriteThreads().SpanRows; ///< rows put into text at a time by one thread
@@ -41,6 +41,9 @@ inline constexpr int RankUsage = 2;
 /// error.
 std::optional<TRankOptions> ParseRankArguments(const std::vector<std::string_view> &args,
                                                std::string &error);
+
+/// One thread for each CPU the process may run on (its affinity), at least 1.
+unsigned RankDefaultThreads();
 
 /// The help text, in Chinese and in English.
 std::string_view RankHelp();

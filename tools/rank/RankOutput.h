@@ -26,8 +26,18 @@ void WriteRanking(const IRanking &ranking, const TReadingCache &cache,
                   const std::vector<std::string> &inputNames, TOutputFormat format,
                   const TTextSink &sink, TWriteThreads threads = {});
 
-/// The candidate as a terminal may show it: control characters as \xNN (or \u0080 to \u009F).
+/// The candidate as a terminal may show it: control characters as \xNN (or \u0080 to \u009F),
+/// and the line and paragraph separators and bidi controls as \u2028 to \u202E and \u2066 to
+/// \u2069.
 std::string Printable(std::string_view text);
 
-/// "5678 ÷ 80 余 78": the working of a reading index, or "" when none was worked out.
-std::string Working(const TReadingView &view);
+/// A CSV field: quoted, its quotes doubled, when it holds a comma, a quote or a line end.
+std::string CsvField(std::string_view text);
+
+/// A JSON string, quotes included: control characters, line and paragraph separators and bidi
+/// controls escaped as \u0001 or \u202e.
+std::string JsonString(std::string_view text);
+
+/// The line and paragraph separators and the bidi controls, which would let a text break a row or
+/// reorder the row around it: the one whose three bytes start at text[i], or 0.
+char32_t LayoutMarkAt(std::string_view text, std::size_t i);

@@ -13,10 +13,6 @@
 #include <stdexcept>
 #include <thread>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace {
 
 constexpr unsigned CountBits = TFullRanking::CountBits;
@@ -25,7 +21,6 @@ constexpr std::uint64_t CountMask = TFullRanking::MaxPlaces - 1;
 constexpr std::uint64_t TextKeys = 10'000'000'000;
 constexpr std::uint64_t KeyLimit = std::uint64_t{1} << (64 - CountBits);
 constexpr std::uint32_t LongLine = 0xFFFFFFFF;
-constexpr std::size_t HugePage = std::size_t{2} << 20;
 // A partition of about 2^PartitionWordBits words, with its table, stays in the second-level
 // cache. A group is split into at most 2^MostPartitionBits partitions: more would be written to
 // in too many places at once.
@@ -43,33 +38,17 @@ std::uint64_t Mix(std::uint64_t x) {
     return x;
 }
 
+/// Room for bytes, freed by std::free. (On large pages the whole list was no faster, by turns 14 %
+/// faster and 24 % slower on a shared machine where the kernel compacts memory to find them.)
+void *Allocate(std::size_t bytes) {
+    void *p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
 /// A key's partition in the top bits and its slot in a partition's table in the bits after.
 std::uint64_t KeyHash(std::uint64_t key) {
     return key * 0x9E3779B97F4A7C15u;
-}
-
-/// Room for bytes, on large pages when asked: a pass through memory in order runs at half the
-/// speed on small pages, and a scatter to thousands of places at once slower still.
-void *Allocate(std::size_t bytes, bool large) {
-    void *p = nullptr;
-#ifdef _WIN32
-    // Windows' C library has no aligned_alloc (its aligned blocks need a free of their own), and
-    // large pages there need a privilege: plain blocks.
-    static_cast<void>(large);
-    p = std::malloc(bytes);
-#else
-    if (large) {
-        bytes = (bytes + HugePage - 1) / HugePage * HugePage;
-        p = std::aligned_alloc(HugePage, bytes);
-#ifdef MADV_HUGEPAGE
-        if (p) madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-    } else {
-        p = std::malloc(bytes);
-    }
-#endif
-    if (!p) throw std::bad_alloc();
-    return p;
 }
 
 constexpr char DigitPairs[] =
@@ -105,9 +84,7 @@ template <typename T> void TFullRanking::TChunks<T>::TFree::operator()(T *p) con
 }
 
 template <typename T> void TFullRanking::TChunks<T>::Grow() {
-    // The first chunk takes small pages, so that a short list costs little.
-    const bool large = !FChunks.empty();
-    FChunks.emplace_back(static_cast<T *>(Allocate(sizeof(T) << Bits, large)));
+    FChunks.emplace_back(static_cast<T *>(Allocate(sizeof(T) << Bits)));
     FTail = FChunks.back().get();
     FTailEnd = FTail + Mask + 1;
 }
@@ -125,7 +102,7 @@ struct TFullRanking::TScratch {
         if (size > Room) {
             Words.reset();
             const std::size_t bytes = size * sizeof(std::uint64_t);
-            Words.reset(static_cast<std::uint64_t *>(Allocate(bytes, bytes >= HugePage)));
+            Words.reset(static_cast<std::uint64_t *>(Allocate(bytes)));
             Room = size;
         }
         return Words.get();
@@ -178,10 +155,8 @@ std::uint64_t TFullRanking::TextIndex(std::string_view text, std::uint16_t readi
 void TFullRanking::GrowTextSlots() {
     const std::uint64_t count = FTextSlots ? 2 * (FTextMask + 1) : 1 << 10;
     const std::size_t bytes = count * sizeof(std::uint64_t);
-    // On large pages once large: a look-up lands anywhere, and on small pages would wait for the
-    // page tables too.
     FTextSlots.reset();
-    FTextSlots = {static_cast<std::uint64_t *>(Allocate(bytes, bytes >= HugePage)), std::free};
+    FTextSlots = {static_cast<std::uint64_t *>(Allocate(bytes)), std::free};
     std::memset(FTextSlots.get(), 0, bytes);
     FTextMask = count - 1;
     std::uint64_t *const slots = FTextSlots.get();
@@ -461,19 +436,6 @@ void TFullRanking::Finish() {
     if (failure) std::rethrow_exception(failure);
 }
 
-void TFullRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const {
-    for (const TGroup &group : FGroups)
-        if (group.Collapsed < group.Words.Size())
-            throw std::logic_error("TFullRanking::ForEach before Finish");
-    TRowSpan span;
-    for (std::size_t g = 0; g < FGroups.size(); ++g) {
-        span.Group = g;
-        span.End = FGroups[g].Words.Size();
-        ForEachIn(span, row);
-        span.FirstRank += FGroups[g].Distinct;
-    }
-}
-
 std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const {
     for (const TGroup &group : FGroups)
         if (group.Collapsed < group.Words.Size())
@@ -483,6 +445,12 @@ std::vector<TRowSpan> TFullRanking::Spans(std::uint64_t rows) const {
     for (std::size_t g = 0; g < FGroups.size(); ++g) {
         const TGroup &group = FGroups[g];
         const std::uint64_t size = group.Words.Size();
+        if (size == 0) continue;
+        if (rows == AllRows) { // a group at a time, without a pass over it
+            spans.push_back(TRowSpan{rank, g, 0, size, 0, 0});
+            rank += group.Distinct;
+            continue;
+        }
         std::uint64_t inSpan = 0, longLines = 0;
         std::size_t start = 0;
         for (std::uint64_t place = 0; place < size; ++place) {
@@ -600,7 +568,8 @@ void TTopRanking::Add(std::string_view number, std::uint16_t readingId, TRankGro
     FWorst = std::max(FWorst, g);
 }
 
-void TTopRanking::ForEach(const std::function<void(const TRankedRow &)> &row) const {
+void TTopRanking::ForEachIn(const TRowSpan &,
+                            const std::function<void(const TRankedRow &)> &row) const {
     std::uint64_t rank = 0;
     for (const std::deque<TEntry> &group : FGroups)
         for (const TEntry &entry : group)
