@@ -20,10 +20,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -37,9 +40,11 @@ namespace {
 // A call by name on the document waits this long for the page to answer.
 constexpr int kScriptTimeoutMs = 10000;
 
-// What the readiness script writes to the console when the page's DOM is ready.
-const QString kInteractiveMarker = QStringLiteral("\x01haoma-browser:interactive");
+// The readiness script notes in a world of ours, which the page's scripts cannot reach, that the
+// document's DOM is ready; the object reads the note there while a page loads.
 const QString kReadinessScript = QStringLiteral("haoma-browser-readiness");
+const QString kReadyNote = QStringLiteral("haomaDocumentReady");
+constexpr int kReadinessPollMs = 50;
 const QString kHostStyleScript = QStringLiteral("haoma-browser-host-style");
 
 // Texts as a JavaScript array literal, escaped by the JSON writer.
@@ -94,7 +99,10 @@ private:
 // engine calls.
 class TEngineBrowser final : public QObject, public IBrowserBackend {
 public:
-    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {}
+    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {
+        FReadinessPoll.setInterval(kReadinessPollMs);
+        connect(&FReadinessPoll, &QTimer::timeout, this, &TEngineBrowser::PollReadiness);
+    }
     ~TEngineBrowser() override {
         // Nothing reaches the policy while the view goes.
         if (qApp) disconnect(qApp, nullptr, this, nullptr);
@@ -109,6 +117,7 @@ public:
     QWidget *Frame() const override { return FFrame; }
     void ApplyHostInfo(DWORD flags, const QString &style) override;
     void Load(const QUrl &url) override {
+        if (FStopped) return;
         if (FPage)
             FPage->load(url);
         else
@@ -116,20 +125,18 @@ public:
     }
     void LoadSoon(const QUrl &url) override {
         QTimer::singleShot(0, this, [this, url] {
-            if (FPage) FPage->load(url);
+            if (HasPage()) FPage->load(url);
         });
     }
-    bool HasPage() const override { return FPage; }
-    QUrl PageUrl() const override { return FPage ? FPage->url() : QUrl(); }
+    bool HasPage() const override { return FPage && !FStopped; }
+    QUrl PageUrl() const override { return HasPage() ? FPage->url() : QUrl(); }
     std::optional<QString> RunScript(const QString &body) override;
+    void StopPage() override;
 
     // The engine's moments, from the page and the view.
     TBrowserPolicy &Policy() { return FPolicy; }
     void ContextMenu(QContextMenuEvent *event);
     bool AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
-    void ConsoleMessage(const QString &message) {
-        if (message == kInteractiveMarker) FPolicy.DocumentReady();
-    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -140,6 +147,9 @@ private:
     void FocusChanged(QWidget *now);
     void WatchFocusProxy();
     void LoadingChanged(const QWebEngineLoadingInfo &info);
+    void WatchReadiness();
+    void PollReadiness();
+    void PermissionRequested(const QUrl &origin, QWebEnginePage::Feature feature);
     QColor PanelColour() const;
     void ShowQuietPage();
 
@@ -156,6 +166,9 @@ private:
     bool FQuiet = false;
     bool FQuietLoading = false;
     QColor FQuietColour;
+    QTimer FReadinessPoll;
+    quint64 FLoads = 0; // loads started: a late answer about an earlier document is dropped
+    bool FStopped = false;
 };
 
 void TEnginePage::javaScriptAlert(const QUrl &origin, const QString &text) {
@@ -181,9 +194,11 @@ bool TEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
     return FOwner.AcceptNavigation(url, type, isMainFrame);
 }
 
-void TEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message,
-                                           int, const QString &) {
-    FOwner.ConsoleMessage(message);
+void TEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                           const QString &) {
+    // Nothing here reads the page's console: the override only keeps the engine from logging
+    // it, and counts it.
+    FOwner.Policy().PageSent(TPageTraffic::Console);
 }
 
 void TEngineView::contextMenuEvent(QContextMenuEvent *event) {
@@ -212,7 +227,7 @@ void TEngineBrowser::Start() {
 }
 
 void TEngineBrowser::CreateView() {
-    if (FView || !FFrame) return;
+    if (FView || !FFrame || FStopped) return;
     auto *layout = static_cast<QVBoxLayout *>(FFrame->layout());
     FFrame->removeEventFilter(this);
     FView = new TEngineView(*this, FFrame);
@@ -223,6 +238,8 @@ void TEngineBrowser::CreateView() {
     // page instead of the engine's.
     FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     FPage->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A scheme the engine does not show itself would go to another program: never.
+    FPage->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     layout->addWidget(FView);
     FFrame->setFocusProxy(FView);
 
@@ -231,12 +248,28 @@ void TEngineBrowser::CreateView() {
     readiness.setInjectionPoint(QWebEngineScript::DocumentReady);
     readiness.setWorldId(QWebEngineScript::ApplicationWorld);
     readiness.setRunsOnSubFrames(false);
-    readiness.setSourceCode(
-        QStringLiteral("console.debug(%1[0]);").arg(JsonStrings({kInteractiveMarker})));
+    readiness.setSourceCode(QStringLiteral("var %1 = true;").arg(kReadyNote));
     FPage->scripts().insert(readiness);
 
-    connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FPolicy.LoadStarted(); });
-    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { FPolicy.LoadFinished(); });
+    connect(FPage, &QWebEnginePage::loadStarted, this, [this] {
+        FPolicy.LoadStarted();
+        WatchReadiness();
+    });
+    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) {
+        FReadinessPoll.stop();
+        FPolicy.LoadFinished();
+    });
+    // What a page can ask for without end is answered at once or counted: a flood stops it.
+    connect(FPage, &QWebEnginePage::titleChanged, this,
+            [this] { FPolicy.PageSent(TPageTraffic::Title); });
+    connect(FPage, &QWebEnginePage::featurePermissionRequested, this,
+            &TEngineBrowser::PermissionRequested);
+    connect(FPage, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(FPage, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(FPage, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
     connect(FPage, &QWebEnginePage::selectionChanged, this, [this] { FPolicy.SelectionChanged(); });
     connect(FPage, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) {
@@ -371,6 +404,7 @@ void TEngineBrowser::ContextMenu(QContextMenuEvent *event) {
 
 bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
                                       bool isMainFrame) {
+    if (FStopped) return false;
     // Only this object loads pages (the host's Navigate and the policy's steps), and those come as
     // typed navigations; anything else is the page's own doing.
     const TNavigationKind kind = type == QWebEnginePage::NavigationTypeTyped ? TNavigationKind::Ours
@@ -397,6 +431,47 @@ void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {
     }
 }
 
+void TEngineBrowser::WatchReadiness() {
+    ++FLoads;
+    // The document still shown is the one this load replaces: its note no longer counts.
+    FPage->runJavaScript(QStringLiteral("var %1 = false;").arg(kReadyNote),
+                         QWebEngineScript::ApplicationWorld);
+    FReadinessPoll.start();
+}
+
+void TEngineBrowser::PollReadiness() {
+    if (!HasPage()) return;
+    const quint64 load = FLoads;
+    const QPointer<TEngineBrowser> self(this);
+    FPage->runJavaScript(QStringLiteral("typeof %1 !== 'undefined' && %1 === true").arg(kReadyNote),
+                         QWebEngineScript::ApplicationWorld, [self, load](const QVariant &ready) {
+                             if (!self || self->FLoads != load || !ready.toBool()) return;
+                             self->FReadinessPoll.stop();
+                             self->FPolicy.DocumentReady();
+                         });
+}
+
+void TEngineBrowser::PermissionRequested(const QUrl &origin, QWebEnginePage::Feature feature) {
+    // An advert needs none of them; an unanswered request would stay in this process for good.
+    FPage->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+    FPolicy.PageSent(TPageTraffic::Permission);
+}
+
+void TEngineBrowser::StopPage() {
+    if (std::exchange(FStopped, true)) return;
+    FReadinessPoll.stop();
+    FPendingUrl = QUrl();
+    if (FFrame) FFrame->removeEventFilter(this);
+    if (!FView) return;
+    // Nothing more of the page reaches the policy; the view goes, and with its page the renderer,
+    // once the engine has returned from the signal that brought the stop. The frame, which paints
+    // no background of its own, then shows the panel's colour, as the quiet page does.
+    FPage->disconnect(this);
+    FViewObject = nullptr;
+    FView->hide();
+    FView->deleteLater();
+}
+
 QColor TEngineBrowser::PanelColour() const {
     // What the control's parent paints where the control lies: the panel's own colour, style
     // sheets included, which the palette alone does not tell.
@@ -410,7 +485,7 @@ QColor TEngineBrowser::PanelColour() const {
 }
 
 void TEngineBrowser::ShowQuietPage() {
-    if (!FPage) return;
+    if (!HasPage()) return;
     const QColor colour = PanelColour();
     if (FQuiet && colour == FQuietColour) return;
     FQuiet = true;
@@ -425,6 +500,7 @@ void TEngineBrowser::ShowQuietPage() {
 
 std::optional<QString> TEngineBrowser::RunScript(const QString &body) {
     CreateView(); // a call on the document cannot wait for the window's first frame
+    if (FStopped) return QStringLiteral("the page was stopped");
     if (!FPage) return QStringLiteral("the browser has no page");
     // The answer may come after the wait has given up; it then lands in the shared state only.
     struct State {

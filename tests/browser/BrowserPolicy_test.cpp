@@ -44,6 +44,7 @@ public:
         Scripts << body;
         return ScriptError;
     }
+    void StopPage() override { Calls << "StopPage"; }
 };
 
 // A policy on the fake engine, with the host, the shell, the message window and the clock faked.

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +24,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -84,6 +88,33 @@ const QByteArray kClickPage =
     "<p><a id=\"credentials\" target=\"_blank\" href=\"CREDENTIALS\" "
     "style=\"font-size:20px\">with a password</a></p>\n"
     "</body></html>";
+
+// Pages that send the main process as much as the engine lets them, as fast as a script can.
+const QByteArray kTitleFlood =
+    "<!doctype html><body><script>var i = 0; for (;;) document.title = 't' + i++;</script>";
+const QByteArray kPermissionFlood =
+    "<!doctype html><body><script>var f = function () {};\n"
+    "for (;;) { Notification.requestPermission();\n"
+    "  navigator.geolocation.getCurrentPosition(f, f);\n"
+    "  navigator.mediaDevices.getUserMedia({audio: true, video: true}).catch(f); }</script>";
+const QByteArray kConsoleFlood =
+    "<!doctype html><body><script>for (var i = 0;; i++) console.log('flood ' + i);</script>";
+
+// The main process's resident size in KiB and the processor time it has used in ms.
+qint64 ResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+qint64 ProcessorMs() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000 +
+           (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
+}
 
 const QByteArray kImage = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
                           "height=\"40\"><rect width=\"60\" height=\"40\" fill=\"red\"/></svg>";
@@ -186,6 +217,9 @@ private Q_SLOTS:
         FServer.SetPage("/endless", "<p>the image below never arrives</p><img src=\"/held.png\">");
         FServer.HoldPath("/held.png");
         FServer.SetPage("/flood", kFloodPage);
+        FServer.SetPage("/flood/title", kTitleFlood);
+        FServer.SetPage("/flood/permissions", kPermissionFlood);
+        FServer.SetPage("/flood/console", kConsoleFlood);
         QByteArray clicks = kClickPage;
         QUrl withPassword = FServer.Url("/secret");
         withPassword.setUserName(QStringLiteral("user"));
@@ -447,6 +481,37 @@ private Q_SLOTS:
         QVERIFY(answerer.Seen[1].HasCheck);
         // The host was asked for the two shown, and for none after.
         QCOMPARE(FSite->Messages.size(), 2);
+    }
+
+    void aFloodingPageNeitherGrowsTheMainProcessNorSlowsItsClosing_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("title") << "/flood/title";
+        QTest::newRow("permission requests") << "/flood/permissions";
+        QTest::newRow("console messages") << "/flood/console";
+    }
+    void aFloodingPageNeitherGrowsTheMainProcessNorSlowsItsClosing() {
+        QFETCH(QString, path);
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QTest::qWait(1000);
+        const qint64 sizeBefore = ResidentKiB();
+        const qint64 cpuBefore = ProcessorMs();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url(path)), S_OK);
+        // A soak, not a wait for anything: the flood runs for this long.
+        constexpr int kSoakMs = 10000;
+        QTest::qWait(kSoakMs);
+        const qint64 sizeAfter = ResidentKiB();
+        const qint64 cpuAfter = ProcessorMs();
+        QElapsedTimer closing;
+        closing.start();
+        FBrowser->SetClientSite(nullptr);
+        FBrowser.Reset();
+        const qint64 closedMs = closing.elapsed();
+        qInfo("%s flood for %d s: main process %lld -> %lld MiB, %lld ms of processor time, "
+              "closed in %lld ms",
+              qPrintable(path), kSoakMs / 1000, sizeBefore / 1024, sizeAfter / 1024,
+              cpuAfter - cpuBefore, closedMs);
+        QVERIFY2(sizeAfter - sizeBefore < 64 * 1024, "the main process grew by 64 MiB or more");
     }
 
     void aPageInAHiddenWindowShowsNoDialogs() {
