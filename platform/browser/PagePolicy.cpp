@@ -31,7 +31,7 @@ bool PageMayNavigate(const QUrl &url, bool isMainFrame) {
 
 bool TRateGate::Passed(std::int64_t now) {
     if (FPassed) return true;
-    if (!FWindowStart || now - *FWindowStart >= FWindowMs || now < *FWindowStart) {
+    if (!FWindowStart || now - *FWindowStart >= FWindowMs) {
         FWindowStart = now;
         FCount = 0;
     }

@@ -5,6 +5,7 @@
 #include "platform/classlib/Dialogs.h"
 #include "tests/browser/FakeHostSite.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/UrlRecorder.h"
 #include "tests/support/WebEngineTest.h"
 
 #include <QApplication>
@@ -89,6 +90,29 @@ const QByteArray kClickPage =
     "style=\"font-size:20px\">with a password</a></p>\n"
     "</body></html>";
 
+// Addresses that only another program could open, each in the ways a page reaches them.
+const QStringList kForeignSchemes{"tel", "intent",       "ms-settings", "smb", "ssh",
+                                  "ftp", "x-haoma-test", "mailto",      "file"};
+const QByteArray kSchemesPage =
+    "<!doctype html><html><body style=\"margin:0;font-size:14px\">\n"
+    "<a id=\"tel\" href=\"tel:+8613800005678\">tel</a>\n"
+    "<a id=\"intent\" href=\"intent://scan/#Intent;scheme=zxing;package=x.y;end\">intent</a>\n"
+    "<a id=\"settings\" href=\"ms-settings:privacy\">settings</a>\n"
+    "<a id=\"smb\" href=\"smb://127.0.0.1/share/x.exe\">smb</a>\n"
+    "<a id=\"ssh\" href=\"ssh://root@127.0.0.1\">ssh</a>\n"
+    "<a id=\"ftp\" href=\"ftp://127.0.0.1:8741/x\">ftp</a>\n"
+    "<a id=\"unknown\" href=\"x-haoma-test:payload\">unknown</a>\n"
+    "<a id=\"blanktel\" target=\"_blank\" href=\"tel:+8613800005678\">tel window</a>\n"
+    "<a id=\"redirect\" href=\"/to/unknown\">redirect</a>\n"
+    "<a id=\"redirecttel\" href=\"/to/tel\">redirect tel</a>\n"
+    "<form action=\"ssh://127.0.0.1/form\"><button id=\"form\">form</button></form>\n"
+    "<button id=\"script\" onclick=\"location.href = 'ms-settings:privacy'\">script</button>\n"
+    "<button id=\"frame\" onclick=\"var f = document.createElement('iframe'); "
+    "f.src = 'smb://127.0.0.1/share/x.exe'; document.body.appendChild(f)\">frame</button>\n"
+    "<button id=\"mail\" onclick=\"window.open('mailto:a@b.test')\">mail</button>\n"
+    "<p><a id=\"http\" target=\"_blank\" href=\"/elsewhere\">the web</a></p>\n"
+    "</body></html>";
+
 // Pages that send the main process as much as the engine lets them, as fast as a script can.
 const QByteArray kTitleFlood =
     "<!doctype html><body><script>var i = 0; for (;;) document.title = 't' + i++;</script>";
@@ -99,6 +123,22 @@ const QByteArray kPermissionFlood =
     "  navigator.mediaDevices.getUserMedia({audio: true, video: true}).catch(f); }</script>";
 const QByteArray kConsoleFlood =
     "<!doctype html><body><script>for (var i = 0;; i++) console.log('flood ' + i);</script>";
+
+// An advert that is lively but no flood: a chatty start, then a title and a log line on a timer.
+const QByteArray kLivelyAdvert =
+    "<!doctype html><body><p>advert</p><script>\n"
+    "for (var i = 0; i < 200; i++) console.log('starting', i);\n"
+    "var n = 0, timer = setInterval(function () {\n"
+    "  document.title = 'advert ' + n; console.log('frame', n);\n"
+    "  if (++n >= 40) { clearInterval(timer); document.title = 'done'; }\n"
+    "}, 50);</script>";
+
+// The marker that once told the browser object the document was ready, sent by a page whose
+// document can never be ready: its parser waits for a script that never arrives.
+const QByteArray kForgedReadiness =
+    "<!doctype html><html><head><script>console.debug('\\x01haoma-browser:interactive');\n"
+    "document.title = 'sent';</script><script src=\"/held.js\"></script></head>\n"
+    "<body>never parsed</body></html>";
 
 // The main process's resident size in KiB and the processor time it has used in ms.
 qint64 ResidentKiB() {
@@ -217,7 +257,13 @@ private Q_SLOTS:
         FServer.SetPage("/endless", "<p>the image below never arrives</p><img src=\"/held.png\">");
         FServer.HoldPath("/held.png");
         FServer.SetPage("/flood", kFloodPage);
+        FServer.SetPage("/schemes", kSchemesPage);
+        FServer.Serve("/to/unknown", TTestHttpServer::Redirect("x-haoma-test:redirected"));
+        FServer.Serve("/to/tel", TTestHttpServer::Redirect("tel:+8613800005678"));
         FServer.SetPage("/flood/title", kTitleFlood);
+        FServer.SetPage("/lively", kLivelyAdvert);
+        FServer.SetPage("/forged", kForgedReadiness);
+        FServer.HoldPath("/held.js");
         FServer.SetPage("/flood/permissions", kPermissionFlood);
         FServer.SetPage("/flood/console", kConsoleFlood);
         QByteArray clicks = kClickPage;
@@ -502,6 +548,12 @@ private Q_SLOTS:
         QTest::qWait(kSoakMs);
         const qint64 sizeAfter = ResidentKiB();
         const qint64 cpuAfter = ProcessorMs();
+        // The page was stopped: its view and renderer are gone, and no later load is made.
+        QVERIFY(!ViewOf(FBrowser.Get()));
+        FServer.ForgetRequests();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/other")), S_OK);
+        QTest::qWait(500);
+        QVERIFY(!FServer.RequestedPaths().contains("/other"));
         QElapsedTimer closing;
         closing.start();
         FBrowser->SetClientSite(nullptr);
@@ -512,6 +564,49 @@ private Q_SLOTS:
               qPrintable(path), kSoakMs / 1000, sizeBefore / 1024, sizeAfter / 1024,
               cpuAfter - cpuBefore, closedMs);
         QVERIFY2(sizeAfter - sizeBefore < 64 * 1024, "the main process grew by 64 MiB or more");
+    }
+
+    void noSchemeButTheWebsReachesAnotherProgram_data() {
+        QTest::addColumn<QString>("selector");
+        for (const char *id :
+             {"tel", "intent", "settings", "smb", "ssh", "ftp", "unknown", "blanktel", "redirect",
+              "redirecttel", "form", "script", "frame", "mail"})
+            QTest::newRow(id) << QStringLiteral("#%1").arg(QLatin1String(id));
+    }
+    void noSchemeButTheWebsReachesAnotherProgram() {
+        QFETCH(QString, selector);
+        TUrlRecorder others(kForeignSchemes);
+        StartBrowser();
+        LoadAndWait(FServer.Url("/schemes"));
+        Click(selector);
+        // A real click on a link to the web after it: that one goes to the default browser, and
+        // whatever the first click started would have come before it.
+        QTest::qWait(300);
+        Click("#http");
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QTest::qWait(300);
+        qInfo("launches of other programs for a real click on %s: %lld", qPrintable(selector),
+              static_cast<long long>(others.Opened.size()));
+        QCOMPARE(others.Opened, QList<QUrl>());
+        QCOMPARE(FOpenedOutside, QList<QUrl>{FServer.Url("/elsewhere")});
+        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/schemes"));
+    }
+
+    void aLivelyAdvertKeepsRunning() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/lively"));
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->title(), QStringLiteral("done"), 10000);
+        QVERIFY(Document(FBrowser.Get()));
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_COMPLETE);
+    }
+
+    void aPageCannotSayItsDocumentIsReady() {
+        StartBrowser();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/forged")), S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->title(), QStringLiteral("sent"), 20000);
+        QTest::qWait(500);
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_LOADING);
+        QVERIFY(!Document(FBrowser.Get()));
     }
 
     void aPageInAHiddenWindowShowsNoDialogs() {
