@@ -143,6 +143,7 @@ protected:
 
 private:
     void CreateView();
+    TEnginePage *NewPage();
     void ApplyHostStyle(const QString &css);
     void FocusChanged(QWidget *now);
     void WatchFocusProxy();
@@ -167,8 +168,8 @@ private:
     bool FQuietLoading = false;
     QColor FQuietColour;
     QTimer FReadinessPoll;
-    quint64 FLoads = 0; // loads started: a late answer about an earlier document is dropped
-    bool FStopped = false;
+    quint64 FLoads = 0;    // loads started: a late answer about an earlier document is dropped
+    bool FStopped = false; // for the rest of the run: the quiet page, and no other load
 };
 
 void TEnginePage::javaScriptAlert(const QUrl &origin, const QString &text) {
@@ -232,50 +233,10 @@ void TEngineBrowser::CreateView() {
     FFrame->removeEventFilter(this);
     FView = new TEngineView(*this, FFrame);
     FViewObject = FView;
-    FPage = new TEnginePage(*this, FView);
+    FPage = NewPage();
     FView->setPage(FPage);
-    // Windows open only through the policy, after a real gesture; failed loads show the quiet
-    // page instead of the engine's.
-    FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    FPage->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    // A scheme the engine does not show itself would go to another program: never.
-    FPage->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     layout->addWidget(FView);
     FFrame->setFocusProxy(FView);
-
-    QWebEngineScript readiness;
-    readiness.setName(kReadinessScript);
-    readiness.setInjectionPoint(QWebEngineScript::DocumentReady);
-    readiness.setWorldId(QWebEngineScript::ApplicationWorld);
-    readiness.setRunsOnSubFrames(false);
-    readiness.setSourceCode(QStringLiteral("var %1 = true;").arg(kReadyNote));
-    FPage->scripts().insert(readiness);
-
-    connect(FPage, &QWebEnginePage::loadStarted, this, [this] {
-        FPolicy.LoadStarted();
-        WatchReadiness();
-    });
-    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) {
-        FReadinessPoll.stop();
-        FPolicy.LoadFinished();
-    });
-    // What a page can ask for without end is answered at once or counted: a flood stops it.
-    connect(FPage, &QWebEnginePage::titleChanged, this,
-            [this] { FPolicy.PageSent(TPageTraffic::Title); });
-    connect(FPage, &QWebEnginePage::featurePermissionRequested, this,
-            &TEngineBrowser::PermissionRequested);
-    connect(FPage, &QWebEnginePage::fullScreenRequested, this,
-            [](QWebEngineFullScreenRequest request) { request.reject(); });
-    connect(FPage, &QWebEnginePage::registerProtocolHandlerRequested, this,
-            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
-    connect(FPage, &QWebEnginePage::fileSystemAccessRequested, this,
-            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-    connect(FPage, &QWebEnginePage::selectionChanged, this, [this] { FPolicy.SelectionChanged(); });
-    connect(FPage, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest &request) {
-                FPolicy.NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
-            });
-    connect(FPage, &QWebEnginePage::loadingChanged, this, &TEngineBrowser::LoadingChanged);
     FView->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { FocusChanged(now); });
@@ -283,6 +244,76 @@ void TEngineBrowser::CreateView() {
     ApplyHostInfo(FHostFlags, FHostStyle);
     FView->show();
     if (FPendingUrl.isValid()) FPage->load(std::exchange(FPendingUrl, QUrl()));
+}
+
+TEnginePage *TEngineBrowser::NewPage() {
+    auto *page = new TEnginePage(*this, FView);
+    // Windows open only through the policy, after a real gesture; failed loads show the quiet
+    // page instead of the engine's.
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A scheme the engine does not show itself would go to another program: never.
+    page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+
+    QWebEngineScript readiness;
+    readiness.setName(kReadinessScript);
+    readiness.setInjectionPoint(QWebEngineScript::DocumentReady);
+    readiness.setWorldId(QWebEngineScript::ApplicationWorld);
+    readiness.setRunsOnSubFrames(false);
+    readiness.setSourceCode(QStringLiteral("var %1 = true;").arg(kReadyNote));
+    page->scripts().insert(readiness);
+
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        FPolicy.LoadStarted();
+        WatchReadiness();
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+        FReadinessPoll.stop();
+        FPolicy.LoadFinished();
+    });
+    // What a page can ask for without end is answered at once or counted: a flood stops it.
+    connect(page, &QWebEnginePage::titleChanged, this,
+            [this] { FPolicy.PageSent(TPageTraffic::Title); });
+    connect(page, &QWebEnginePage::featurePermissionRequested, this,
+            &TEngineBrowser::PermissionRequested);
+    connect(page, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(page, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(page, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(page, &QWebEnginePage::selectionChanged, this, [this] { FPolicy.SelectionChanged(); });
+    connect(page, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest &request) {
+                FPolicy.NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
+            });
+    connect(page, &QWebEnginePage::loadingChanged, this, &TEngineBrowser::LoadingChanged);
+    // A renderer that crashed or was killed (the system's memory killer takes a page that eats
+    // memory) is not started again for that page.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus) FPolicy.StopPage();
+            });
+    return page;
+}
+
+void TEngineBrowser::StopPage() {
+    // The page that misbehaved goes, and its renderer with it (a page that spins never answers a
+    // request to stop); a fresh page shows the quiet one in its place, as when offline, and loads
+    // nothing else for the rest of the run. The old page may be the one whose signal brought us
+    // here, so it is deleted once that signal is over.
+    if (std::exchange(FStopped, true)) return;
+    FReadinessPoll.stop();
+    FPendingUrl = QUrl();
+    if (!FPage) return; // no view comes: the frame shows the panel's colour
+    TEnginePage *old = FPage;
+    old->disconnect(this);
+    FPage = NewPage();
+    FView->setPage(FPage);
+    ApplyHostInfo(FHostFlags, FHostStyle);
+    old->deleteLater();
+    FQuiet = false;
+    ShowQuietPage();
 }
 
 void TEngineBrowser::ApplyHostInfo(DWORD flags, const QString &style) {
@@ -404,7 +435,6 @@ void TEngineBrowser::ContextMenu(QContextMenuEvent *event) {
 
 bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type,
                                       bool isMainFrame) {
-    if (FStopped) return false;
     // Only this object loads pages (the host's Navigate and the policy's steps), and those come as
     // typed navigations; anything else is the page's own doing.
     const TNavigationKind kind = type == QWebEnginePage::NavigationTypeTyped ? TNavigationKind::Ours
@@ -412,8 +442,9 @@ bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::Navigatio
                                      ? TNavigationKind::LinkClicked
                                      : TNavigationKind::Other;
     // The quiet page is this object's own, not a page's address for the host to translate.
-    return FPolicy.AcceptNavigation(url, kind, isMainFrame,
-                                    FQuietLoading && url.scheme() == u"data");
+    const bool quiet = FQuietLoading && url.scheme() == u"data";
+    if (FStopped && !quiet) return false;
+    return FPolicy.AcceptNavigation(url, kind, isMainFrame, quiet);
 }
 
 void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {
@@ -433,6 +464,7 @@ void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {
 
 void TEngineBrowser::WatchReadiness() {
     ++FLoads;
+    if (FStopped) return;
     // The document still shown is the one this load replaces: its note no longer counts.
     FPage->runJavaScript(QStringLiteral("var %1 = false;").arg(kReadyNote),
                          QWebEngineScript::ApplicationWorld);
@@ -457,21 +489,6 @@ void TEngineBrowser::PermissionRequested(const QUrl &origin, QWebEnginePage::Fea
     FPolicy.PageSent(TPageTraffic::Permission);
 }
 
-void TEngineBrowser::StopPage() {
-    if (std::exchange(FStopped, true)) return;
-    FReadinessPoll.stop();
-    FPendingUrl = QUrl();
-    if (FFrame) FFrame->removeEventFilter(this);
-    if (!FView) return;
-    // Nothing more of the page reaches the policy; the view goes, and with its page the renderer,
-    // once the engine has returned from the signal that brought the stop. The frame, which paints
-    // no background of its own, then shows the panel's colour, as the quiet page does.
-    FPage->disconnect(this);
-    FViewObject = nullptr;
-    FView->hide();
-    FView->deleteLater();
-}
-
 QColor TEngineBrowser::PanelColour() const {
     // What the control's parent paints where the control lies: the panel's own colour, style
     // sheets included, which the palette alone does not tell.
@@ -485,7 +502,7 @@ QColor TEngineBrowser::PanelColour() const {
 }
 
 void TEngineBrowser::ShowQuietPage() {
-    if (!HasPage()) return;
+    if (!FPage) return;
     const QColor colour = PanelColour();
     if (FQuiet && colour == FQuietColour) return;
     FQuiet = true;

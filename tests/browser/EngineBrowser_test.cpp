@@ -28,6 +28,8 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
+
 namespace {
 
 LONG ReadyState(IBrowserObject *browser) {
@@ -548,8 +550,10 @@ private Q_SLOTS:
         QTest::qWait(kSoakMs);
         const qint64 sizeAfter = ResidentKiB();
         const qint64 cpuAfter = ProcessorMs();
-        // The page was stopped: its view and renderer are gone, and no later load is made.
-        QVERIFY(!ViewOf(FBrowser.Get()));
+        // The page was stopped: the quiet page shows in its place, and no later load is made.
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QTRY_COMPARE(EvaluateJavaScript(view, "location.href").toString(),
+                     QStringLiteral("about:blank"));
         FServer.ForgetRequests();
         QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/other")), S_OK);
         QTest::qWait(500);
@@ -881,6 +885,32 @@ private Q_SLOTS:
             QStringLiteral("rgb(200, 10, 30)"), 10000);
         FBrowser->SetClientSite(nullptr);
         FBrowser.Reset(); // before the panel that holds its view
+    }
+
+    void aPageWhoseRendererDiesIsStoppedForTheRun() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QWebEnginePage *page = view->page();
+        const qint64 renderer = page->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+
+        // The quiet page in a page of its own, whose renderer is not the one that died.
+        QTRY_VERIFY_WITH_TIMEOUT(view->page() != page, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(EvaluateJavaScript(view, "location.href").toString(),
+                                  QStringLiteral("about:blank"), 20000);
+        QCOMPARE(EvaluateJavaScript(view, "document.body.innerText").toString(), QString());
+        QVERIFY(view->page()->renderProcessPid() != renderer);
+
+        // Nothing else loads for the rest of the run, asked by the host or by a link.
+        FServer.ForgetRequests();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/page")), S_OK);
+        EvaluateJavaScript(view, "location.href = '" + FServer.Url("/elsewhere").toString() + "'");
+        QTest::qWait(1000);
+        QCOMPARE(FServer.RequestedPaths(), QStringList());
+        QCOMPARE(EvaluateJavaScript(view, "location.href").toString(),
+                 QStringLiteral("about:blank"));
     }
 
     void hostStyleAndTheDialogFlagApplyToPages() {
