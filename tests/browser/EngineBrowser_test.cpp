@@ -542,6 +542,8 @@ private Q_SLOTS:
         StartBrowser();
         LoadAndWait(FServer.Url("/other"));
         QTest::qWait(1000);
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        const QWebEnginePage *flooding = view->page();
         const qint64 sizeBefore = ResidentKiB();
         const qint64 cpuBefore = ProcessorMs();
         QCOMPARE(Navigate(FBrowser.Get(), FServer.Url(path)), S_OK);
@@ -550,14 +552,7 @@ private Q_SLOTS:
         QTest::qWait(kSoakMs);
         const qint64 sizeAfter = ResidentKiB();
         const qint64 cpuAfter = ProcessorMs();
-        // The page was stopped: the quiet page shows in its place, and no later load is made.
-        QWebEngineView *view = ViewOf(FBrowser.Get());
-        QTRY_COMPARE(EvaluateJavaScript(view, "location.href").toString(),
-                     QStringLiteral("about:blank"));
-        FServer.ForgetRequests();
-        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/other")), S_OK);
-        QTest::qWait(500);
-        QVERIFY(!FServer.RequestedPaths().contains("/other"));
+        const bool stopped = view->page() != flooding;
         QElapsedTimer closing;
         closing.start();
         FBrowser->SetClientSite(nullptr);
@@ -568,6 +563,26 @@ private Q_SLOTS:
               qPrintable(path), kSoakMs / 1000, sizeBefore / 1024, sizeAfter / 1024,
               cpuAfter - cpuBefore, closedMs);
         QVERIFY2(sizeAfter - sizeBefore < 64 * 1024, "the main process grew by 64 MiB or more");
+        QVERIFY2(cpuAfter - cpuBefore < kSoakMs / 3, "the main process spun for the page");
+        // The page was stopped: another page shows the quiet one in its place.
+        QVERIFY(stopped);
+    }
+
+    void aStoppedPageLoadsNothingMore() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        const QWebEnginePage *flooding = view->page();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/flood/title")), S_OK);
+        QTRY_VERIFY_WITH_TIMEOUT(view->page() != flooding, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(EvaluateJavaScript(view, "location.href").toString(),
+                                  QStringLiteral("about:blank"), 10000);
+        FServer.ForgetRequests();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/other")), S_OK);
+        QTest::qWait(500);
+        QCOMPARE(FServer.RequestedPaths(), QStringList());
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_UNINITIALIZED);
+        QVERIFY(!Document(FBrowser.Get()));
     }
 
     void noSchemeButTheWebsReachesAnotherProgram_data() {

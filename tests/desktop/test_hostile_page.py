@@ -125,10 +125,11 @@ class HostilePage(unittest.TestCase):
                       f"{size_after // 1024} MiB, {cpu_after - cpu_before:.1f} CPU-s, "
                       f"closed in {closed:.2f} s", flush=True)
         ordinary = figures["ordinary"][0]
-        for name, (size, _, _) in figures.items():
+        for name, (size, cpu, _) in figures.items():
             with self.subTest(flood=name):
                 self.assertLess(size - ordinary, 64 * 1024,
                                 f"{name}: the main process grew by more than 64 MiB over the ordinary page's")
+                self.assertLess(cpu, SOAK_S / 3, f"{name}: the main process spun for the page")
 
 
 if __name__ == "__main__":
