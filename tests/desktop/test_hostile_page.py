@@ -79,6 +79,7 @@ class HostilePage(unittest.TestCase):
         d.site.pages["/web"] = (b"<p>web</p>", "text/html")
         d.site.redirects["/to/unknown"] = "x-haoma-test:redirected"
         d.site.redirects["/to/tel"] = "tel:+8613800005678"
+        first = len(d.site.requests)
         frame = d.launch()
         view = d.find(frame, "document web", timeout=60).get_parent()
         vx, vy, _, _ = d.extents(view)
@@ -101,8 +102,9 @@ class HostilePage(unittest.TestCase):
               f"{opened}", flush=True)
         self.assertEqual(opened, [AD + "/web"])
         # The redirects were followed as far as the site, and the advert was not loaded again.
-        self.assertIn("/to/unknown", d.site.requests)
-        self.assertEqual(d.site.requests.count(desktop.AD_PATH), 1)
+        requests = d.site.requests[first:]
+        self.assertIn("/to/unknown", requests)
+        self.assertEqual(requests.count(desktop.AD_PATH), 1)
 
     def test_a_flooding_page_neither_grows_the_main_process_nor_slows_its_closing(self):
         d = self.d
