@@ -107,6 +107,8 @@ QString TBrowserPolicy::HostStyle() const {
 
 HRESULT TBrowserPolicy::Navigate(const QString &text) {
     if (!FAlive) return OLE_E_BLANK;
+    // A stopped page stays stopped: the call is taken and nothing loads.
+    if (FStopped) return S_OK;
     QUrl target(text);
     if (target.scheme().isEmpty()) target = QUrl::fromUserInput(text);
     if (!target.isValid()) return E_INVALIDARG;
@@ -123,13 +125,15 @@ bool TBrowserPolicy::MayOpen(const QUrl &target) const {
 bool TBrowserPolicy::AcceptNavigation(const QUrl &url, TNavigationKind kind, bool isMainFrame,
                                       bool ownPage) {
     const bool ours = kind == TNavigationKind::Ours;
+    // A page's link, redirect, form or script never hands an address to another program.
+    if (!ours && !ownPage && !PageMayNavigate(url, isMainFrame)) return false;
     if (!ours && !MayOpen(url)) return false;
     if (!isMainFrame) return true;
     if (ours && std::exchange(FSkipNextTranslate, false)) return true;
     if (ownPage) return true;
     if ((FHostFlags & DOCHOSTUIFLAG_OPENNEWWIN) && kind == TNavigationKind::LinkClicked) {
         // A page's scripted clicks come as link clicks too: only the user's reach the shell.
-        if (FNewWindows.Admit(true, Now())) OpenInShell(url);
+        if (FNewWindows.Admit(true, Now())) OpenShellAddress(url);
         return false;
     }
 
@@ -154,10 +158,27 @@ void TBrowserPolicy::NewWindowRequested(const QUrl &url, bool userInitiated) {
     // A script alone opens nothing, and one gesture opens one window at most.
     if (!FNewWindows.Admit(userInitiated, Now())) return;
     if (FHostFlags & DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION) {
-        if (MayOpen(url)) FBackend->LoadSoon(url);
+        if (MayOpen(url) && PageMayNavigate(url, true)) FBackend->LoadSoon(url);
         return;
     }
-    OpenInShell(url);
+    OpenShellAddress(url);
+}
+
+void TBrowserPolicy::OpenShellAddress(const QUrl &url) {
+    // The shell hands any other scheme to whatever program the desktop has for it.
+    if (const std::optional<QUrl> address = ShellAddress(url)) OpenInShell(*address);
+}
+
+void TBrowserPolicy::PageSent(TPageTraffic kind) {
+    if (FStopped) return;
+    if (FTraffic[static_cast<int>(kind)].Passed(Now())) StopPage();
+}
+
+void TBrowserPolicy::StopPage() {
+    if (std::exchange(FStopped, true)) return;
+    FReadyState = READYSTATE_UNINITIALIZED;
+    FHasDocument = false;
+    FBackend->StopPage();
 }
 
 bool TBrowserPolicy::PageDialog(TPageDialogKind kind, const QUrl &origin, const QString &text,

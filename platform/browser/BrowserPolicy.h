@@ -39,7 +39,13 @@ public:
     virtual QUrl PageUrl() const = 0;
     /// Runs a script in the page and waits, bounded, for its answer; an error text when it failed.
     virtual std::optional<QString> RunScript(const QString &body) = 0;
+    /// Ends the page for the rest of the object's life: its renderer goes, the panel shows its
+    /// own colour as when offline, and no later load is made.
+    virtual void StopPage() = 0;
 };
+
+/// What a page sends the main process that it could send without end.
+enum class TPageTraffic { Title, Console, Permission, Count };
 
 /// How a navigation came.
 enum class TNavigationKind {
@@ -103,6 +109,11 @@ public:
     bool AcceptNavigation(const QUrl &url, TNavigationKind kind, bool isMainFrame, bool ownPage);
     /// A page asked for a new window.
     void NewWindowRequested(const QUrl &url, bool userInitiated);
+    /// The page sent the main process one of these; a page that floods it is stopped.
+    void PageSent(TPageTraffic kind);
+    /// Stops the page for the rest of the run (see IBrowserBackend::StopPage).
+    void StopPage();
+    bool PageStopped() const { return FStopped; }
     /// The user pressed a key or a button on the page.
     void Gesture() { FNewWindows.Gesture(Clock()); }
     /// A page's dialog: the host's, or ours; true when the user accepted it.
@@ -121,13 +132,17 @@ public:
     HRESULT TranslateAccelerator(MSG *msg);
 
     // The ready state.
-    void LoadStarted() { FReadyState = READYSTATE_LOADING; }
+    void LoadStarted() {
+        if (!FStopped) FReadyState = READYSTATE_LOADING;
+    }
     void LoadFinished() {
+        if (FStopped) return;
         FReadyState = READYSTATE_COMPLETE;
         FHasDocument = true;
     }
     /// The page's document can be used (its DOM is ready).
     void DocumentReady() {
+        if (FStopped) return;
         if (FReadyState < READYSTATE_INTERACTIVE) FReadyState = READYSTATE_INTERACTIVE;
         FHasDocument = true;
     }
@@ -140,6 +155,7 @@ public:
 
 private:
     bool MayOpen(const QUrl &target) const;
+    void OpenShellAddress(const QUrl &url);
     HWND WindowHandle() const;
     void EnableModeless(bool enable) {
         if (auto host = UIHandler()) host->EnableModeless(enable ? TRUE : FALSE);
@@ -158,6 +174,11 @@ private:
     TNewWindowGate FNewWindows;
     TPageDialogPolicy FDialogs;
     bool FInDialog = false;
+    // Per second, far above what an advert sends and far below a flood (which sends thousands):
+    // a title that changes on every frame, a chatty script's log, a few permission requests.
+    TRateGate FTraffic[static_cast<int>(TPageTraffic::Count)] = {
+        {100, 1000}, {500, 1000}, {20, 1000}};
+    bool FStopped = false;
 };
 
 /// Texts as a JavaScript array literal, escaped by the JSON writer: how our strings go into a

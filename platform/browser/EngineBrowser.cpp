@@ -18,10 +18,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -35,9 +38,11 @@ namespace {
 // A call by name on the document waits this long for the page to answer.
 constexpr int kScriptTimeoutMs = 10000;
 
-// What the readiness script writes to the console when the page's DOM is ready.
-const QString kInteractiveMarker = QStringLiteral("\x01haoma-browser:interactive");
+// The readiness script notes in a world of ours, which the page's scripts cannot reach, that the
+// document's DOM is ready; the object reads the note there while a page loads.
 const QString kReadinessScript = QStringLiteral("haoma-browser-readiness");
+const QString kReadyNote = QStringLiteral("haomaDocumentReady");
+constexpr int kReadinessPollMs = 50;
 const QString kHostStyleScript = QStringLiteral("haoma-browser-host-style");
 
 // Every page of ours shares one profile that keeps nothing on disk.
@@ -86,7 +91,10 @@ private:
 // engine calls.
 class TEngineBrowser final : public QObject, public IBrowserBackend {
 public:
-    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {}
+    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {
+        FReadinessPoll.setInterval(kReadinessPollMs);
+        connect(&FReadinessPoll, &QTimer::timeout, this, &TEngineBrowser::PollReadiness);
+    }
     ~TEngineBrowser() override {
         // Nothing reaches the policy while the view goes.
         if (qApp) disconnect(qApp, nullptr, this, nullptr);
@@ -101,6 +109,7 @@ public:
     QWidget *Frame() const override { return FFrame; }
     void ApplyHostInfo(DWORD flags, const QString &style) override;
     void Load(const QUrl &url) override {
+        if (FStopped) return;
         if (FPage)
             FPage->load(url);
         else
@@ -108,30 +117,32 @@ public:
     }
     void LoadSoon(const QUrl &url) override {
         QTimer::singleShot(0, this, [this, url] {
-            if (FPage) FPage->load(url);
+            if (HasPage()) FPage->load(url);
         });
     }
-    bool HasPage() const override { return FPage; }
-    QUrl PageUrl() const override { return FPage ? FPage->url() : QUrl(); }
+    bool HasPage() const override { return FPage && !FStopped; }
+    QUrl PageUrl() const override { return HasPage() ? FPage->url() : QUrl(); }
     std::optional<QString> RunScript(const QString &body) override;
+    void StopPage() override;
 
     // The engine's moments, from the page and the view.
     TBrowserPolicy &Policy() { return FPolicy; }
     void ContextMenu(QContextMenuEvent *event);
     bool AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
-    void ConsoleMessage(const QString &message) {
-        if (message == kInteractiveMarker) FPolicy.DocumentReady();
-    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateView();
+    TEnginePage *NewPage();
     void ApplyHostStyle(const QString &css);
     void FocusChanged(QWidget *now);
     void WatchFocusProxy();
     void LoadingChanged(const QWebEngineLoadingInfo &info);
+    void WatchReadiness();
+    void PollReadiness();
+    void PermissionRequested(const QUrl &origin, QWebEnginePage::Feature feature);
     QColor PanelColour() const;
     void ShowQuietPage();
 
@@ -148,6 +159,9 @@ private:
     bool FQuiet = false;
     bool FQuietLoading = false;
     QColor FQuietColour;
+    QTimer FReadinessPoll;
+    quint64 FLoads = 0;    // loads started: a late answer about an earlier document is dropped
+    bool FStopped = false; // for the rest of the run: the quiet page, and no other load
 };
 
 void TEnginePage::javaScriptAlert(const QUrl &origin, const QString &text) {
@@ -173,9 +187,11 @@ bool TEnginePage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
     return FOwner.AcceptNavigation(url, type, isMainFrame);
 }
 
-void TEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message,
-                                           int, const QString &) {
-    FOwner.ConsoleMessage(message);
+void TEnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int,
+                                           const QString &) {
+    // Nothing here reads the page's console: the override only keeps the engine from logging
+    // it, and counts it.
+    FOwner.Policy().PageSent(TPageTraffic::Console);
 }
 
 void TEngineView::contextMenuEvent(QContextMenuEvent *event) {
@@ -204,40 +220,19 @@ void TEngineBrowser::Start() {
 }
 
 void TEngineBrowser::CreateView() {
-    if (FView || !FFrame) return;
+    if (FView || !FFrame || FStopped) return;
     auto *layout = static_cast<QVBoxLayout *>(FFrame->layout());
     FFrame->removeEventFilter(this);
     FView = new TEngineView(*this, FFrame);
     FViewObject = FView;
-    FPage = new TEnginePage(*this, FView);
+    FPage = NewPage();
     FView->setPage(FPage);
-    // Windows open only through the policy, after a real gesture; failed loads show the quiet
-    // page instead of the engine's.
-    FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    FPage->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     layout->addWidget(FView);
     FFrame->setFocusProxy(FView);
     // A drop from another program would hand the page what was dropped, files included: the
     // view takes none (nor its inner widget, below), and the frame under it takes none either.
     FView->setAcceptDrops(false);
 
-    QWebEngineScript readiness;
-    readiness.setName(kReadinessScript);
-    readiness.setInjectionPoint(QWebEngineScript::DocumentReady);
-    readiness.setWorldId(QWebEngineScript::ApplicationWorld);
-    readiness.setRunsOnSubFrames(false);
-    readiness.setSourceCode(
-        QStringLiteral("console.debug(%1[0]);").arg(JsonStrings({kInteractiveMarker})));
-    FPage->scripts().insert(readiness);
-
-    connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FPolicy.LoadStarted(); });
-    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { FPolicy.LoadFinished(); });
-    connect(FPage, &QWebEnginePage::selectionChanged, this, [this] { FPolicy.SelectionChanged(); });
-    connect(FPage, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest &request) {
-                FPolicy.NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
-            });
-    connect(FPage, &QWebEnginePage::loadingChanged, this, &TEngineBrowser::LoadingChanged);
     FView->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { FocusChanged(now); });
@@ -245,6 +240,76 @@ void TEngineBrowser::CreateView() {
     ApplyHostInfo(FHostFlags, FHostStyle);
     FView->show();
     if (FPendingUrl.isValid()) FPage->load(std::exchange(FPendingUrl, QUrl()));
+}
+
+TEnginePage *TEngineBrowser::NewPage() {
+    auto *page = new TEnginePage(*this, FView);
+    // Windows open only through the policy, after a real gesture; failed loads show the quiet
+    // page instead of the engine's.
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A scheme the engine does not show itself would go to another program: never.
+    page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+
+    QWebEngineScript readiness;
+    readiness.setName(kReadinessScript);
+    readiness.setInjectionPoint(QWebEngineScript::DocumentReady);
+    readiness.setWorldId(QWebEngineScript::ApplicationWorld);
+    readiness.setRunsOnSubFrames(false);
+    readiness.setSourceCode(QStringLiteral("var %1 = true;").arg(kReadyNote));
+    page->scripts().insert(readiness);
+
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        FPolicy.LoadStarted();
+        WatchReadiness();
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+        FReadinessPoll.stop();
+        FPolicy.LoadFinished();
+    });
+    // What a page can ask for without end is answered at once or counted: a flood stops it.
+    connect(page, &QWebEnginePage::titleChanged, this,
+            [this] { FPolicy.PageSent(TPageTraffic::Title); });
+    connect(page, &QWebEnginePage::featurePermissionRequested, this,
+            &TEngineBrowser::PermissionRequested);
+    connect(page, &QWebEnginePage::fullScreenRequested, this,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
+    connect(page, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(page, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    connect(page, &QWebEnginePage::selectionChanged, this, [this] { FPolicy.SelectionChanged(); });
+    connect(page, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest &request) {
+                FPolicy.NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
+            });
+    connect(page, &QWebEnginePage::loadingChanged, this, &TEngineBrowser::LoadingChanged);
+    // A renderer that crashed or was killed (the system's memory killer takes a page that eats
+    // memory) is not started again for that page.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus) FPolicy.StopPage();
+            });
+    return page;
+}
+
+void TEngineBrowser::StopPage() {
+    // The page that misbehaved goes, and its renderer with it (a page that spins never answers a
+    // request to stop); a fresh page shows the quiet one in its place, as when offline, and loads
+    // nothing else for the rest of the run. The old page may be the one whose signal brought us
+    // here, so it is deleted once that signal is over.
+    if (std::exchange(FStopped, true)) return;
+    FReadinessPoll.stop();
+    FPendingUrl = QUrl();
+    if (!FPage) return; // no view comes: the frame shows the panel's colour
+    TEnginePage *old = FPage;
+    old->disconnect(this);
+    FPage = NewPage();
+    FView->setPage(FPage);
+    ApplyHostInfo(FHostFlags, FHostStyle);
+    old->deleteLater();
+    FQuiet = false;
+    ShowQuietPage();
 }
 
 void TEngineBrowser::ApplyHostInfo(DWORD flags, const QString &style) {
@@ -375,8 +440,9 @@ bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::Navigatio
                                      ? TNavigationKind::LinkClicked
                                      : TNavigationKind::Other;
     // The quiet page is this object's own, not a page's address for the host to translate.
-    return FPolicy.AcceptNavigation(url, kind, isMainFrame,
-                                    FQuietLoading && url.scheme() == u"data");
+    const bool quiet = FQuietLoading && url.scheme() == u"data";
+    if (FStopped && !quiet) return false;
+    return FPolicy.AcceptNavigation(url, kind, isMainFrame, quiet);
 }
 
 void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {
@@ -392,6 +458,33 @@ void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {
     default:
         break;
     }
+}
+
+void TEngineBrowser::WatchReadiness() {
+    ++FLoads;
+    if (FStopped) return;
+    // The document still shown is the one this load replaces: its note no longer counts.
+    FPage->runJavaScript(QStringLiteral("var %1 = false;").arg(kReadyNote),
+                         QWebEngineScript::ApplicationWorld);
+    FReadinessPoll.start();
+}
+
+void TEngineBrowser::PollReadiness() {
+    if (!HasPage()) return;
+    const quint64 load = FLoads;
+    const QPointer<TEngineBrowser> self(this);
+    FPage->runJavaScript(QStringLiteral("typeof %1 !== 'undefined' && %1 === true").arg(kReadyNote),
+                         QWebEngineScript::ApplicationWorld, [self, load](const QVariant &ready) {
+                             if (!self || self->FLoads != load || !ready.toBool()) return;
+                             self->FReadinessPoll.stop();
+                             self->FPolicy.DocumentReady();
+                         });
+}
+
+void TEngineBrowser::PermissionRequested(const QUrl &origin, QWebEnginePage::Feature feature) {
+    // An advert needs none of them; an unanswered request would stay in this process for good.
+    FPage->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+    FPolicy.PageSent(TPageTraffic::Permission);
 }
 
 QColor TEngineBrowser::PanelColour() const {
@@ -422,6 +515,7 @@ void TEngineBrowser::ShowQuietPage() {
 
 std::optional<QString> TEngineBrowser::RunScript(const QString &body) {
     CreateView(); // a call on the document cannot wait for the window's first frame
+    if (FStopped) return QStringLiteral("the page was stopped");
     if (!FPage) return QStringLiteral("the browser has no page");
     // The answer may come after the wait has given up; it then lands in the shared state only.
     struct State {

@@ -1,4 +1,4 @@
-// The page rules of the browser object: the new-window gate, the dialog policy, the quiet page.
+// The page rules of the browser object: new windows, schemes, rates, dialogs, the quiet page.
 #include "platform/browser/PagePolicy.h"
 
 #include <limits>
@@ -18,6 +18,25 @@ std::optional<QUrl> ShellAddress(const QUrl &requested) {
     // Dropped rather than refused: the user asked for the host, and the host is what opens; a
     // name and password (or a user part made to look like another host) never leave the page.
     return requested.adjusted(QUrl::RemoveUserInfo);
+}
+
+bool PageMayNavigate(const QUrl &url, bool isMainFrame) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https" || url.isLocalFile() || scheme == u"qrc")
+        return true;
+    // Documents a frame makes of its own, which never leave the engine (a main frame's are
+    // refused by the engine itself).
+    return !isMainFrame && (scheme == u"about" || scheme == u"data" || scheme == u"blob");
+}
+
+bool TRateGate::Passed(std::int64_t now) {
+    if (FPassed) return true;
+    if (!FWindowStart || now - *FWindowStart >= FWindowMs) {
+        FWindowStart = now;
+        FCount = 0;
+    }
+    FPassed = ++FCount > FLimit;
+    return FPassed;
 }
 
 TPageDialogPolicy::TState &TPageDialogPolicy::StateOf(const QUrl &origin, std::int64_t now) {

@@ -31,6 +31,29 @@ private:
 /// any user name and password dropped. None for anything else.
 std::optional<QUrl> ShellAddress(const QUrl &requested);
 
+/// Whether a page may take one of its frames to this address: the schemes the engine shows itself
+/// (http and https; about:, data: and blob: in a subframe; local files, which the caller checks
+/// apart). Any other scheme is handed by the engine to another program, which a page never does.
+bool PageMayNavigate(const QUrl &url, bool isMainFrame);
+
+/// Events of one kind that a page sends the main process (title changes, console messages,
+/// permission requests): at most Limit in a window of WindowMs. A page past that is flooding the
+/// main process, which would grow or spin on its behalf; the gate stays shut from then on.
+class TRateGate {
+public:
+    constexpr TRateGate(int limit, std::int64_t windowMs) : FLimit(limit), FWindowMs(windowMs) {}
+
+    /// One event at now; true once the page has passed the rate, and for every event after.
+    bool Passed(std::int64_t now);
+
+private:
+    int FLimit;
+    std::int64_t FWindowMs;
+    std::optional<std::int64_t> FWindowStart;
+    int FCount = 0;
+    bool FPassed = false;
+};
+
 /// Whether a page's dialogs show, and when the user is offered to stop them. Kept per origin
 /// (scheme, host and port) for the life of the browser object, for a bounded number of origins.
 class TPageDialogPolicy {

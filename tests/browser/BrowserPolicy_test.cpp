@@ -44,6 +44,7 @@ public:
         Scripts << body;
         return ScriptError;
     }
+    void StopPage() override { Calls << "StopPage"; }
 };
 
 // A policy on the fake engine, with the host, the shell, the message window and the clock faked.
@@ -124,6 +125,14 @@ const TNavigationCase kNavigationCases[] = {
      TNavigationKind::LinkClicked, true, false, u"http://c.test/x", false, true, "http://c.test/x"},
     {"a translation to a local file is refused", "http://a.test/", "http://b.test/",
      TNavigationKind::Ours, true, false, u"file:///etc/passwd", false, true, nullptr},
+    {"a link to another program's scheme goes nowhere", "http://a.test/", "tel:+8613800005678",
+     TNavigationKind::LinkClicked, true, false, u"", false, false, nullptr},
+    {"nor a redirect, form or script", "http://a.test/", "x-haoma-test:payload",
+     TNavigationKind::Other, true, false, u"", false, false, nullptr},
+    {"nor a frame", "http://a.test/", "smb://127.0.0.1/share/x.exe", TNavigationKind::Other, false,
+     false, u"", false, false, nullptr},
+    {"a frame of the page's own making goes ahead", "http://a.test/", "about:srcdoc",
+     TNavigationKind::Other, false, false, u"", true, false, nullptr},
 };
 
 class Navigation : public testing::TestWithParam<TNavigationCase> {};
@@ -216,6 +225,15 @@ const TNewWindowCase kNewWindowCases[] = {
      true,
      "file:///etc/passwd",
      {},
+     {}},
+    {"another program's scheme goes nowhere", 0, true, true, "ssh://root@127.0.0.1", {}, {}},
+    {"nor in place", DOCHOSTUIFLAG_ENABLE_INPLACE_NAVIGATION, true, true, "tel:+86138", {}, {}},
+    {"the shell gets the address without its password",
+     0,
+     true,
+     true,
+     "http://u:pw@b.test/",
+     {"http://b.test/"},
      {}},
 };
 
@@ -465,6 +483,40 @@ TEST(BrowserObject, AutomationFollowsTheReadyStateAndTheDocument) {
     VARIANT application = property(u"Application");
     EXPECT_EQ(application.pdispVal, static_cast<IDispatch *>(browser.Get()));
     VariantClear(&application);
+}
+
+TEST(BrowserPolicy, APageFloodingTheMainProcessIsStoppedForTheRun) {
+    const TPageTraffic kinds[] = {TPageTraffic::Title, TPageTraffic::Console,
+                                  TPageTraffic::Permission};
+    for (const TPageTraffic kind : kinds) {
+        TRig rig;
+        rig.Live();
+        rig.Engine->Page = QUrl("http://a.test/");
+        rig.Policy->LoadFinished();
+        // An advert's pace all day long: a few a second.
+        for (int second = 0; second < 60; ++second, rig.Time += 1000)
+            for (int i = 0; i < 5; ++i)
+                rig.Policy->PageSent(kind);
+        EXPECT_FALSE(rig.Policy->PageStopped());
+        EXPECT_EQ(rig.Engine->Calls.filter("StopPage"), QStringList());
+        // A flood: thousands within the same millisecond.
+        for (int i = 0; i < 5000; ++i)
+            rig.Policy->PageSent(kind);
+        EXPECT_TRUE(rig.Policy->PageStopped());
+        EXPECT_EQ(rig.Engine->Calls.filter("StopPage"), QStringList{"StopPage"});
+        EXPECT_EQ(rig.Policy->ReadyState(), READYSTATE_UNINITIALIZED);
+        EXPECT_FALSE(rig.Policy->HasDocument());
+        // Stopped for the rest of the run: the host's Navigate loads nothing, the engine's late
+        // moments change nothing, and nothing of the page goes ahead.
+        rig.Engine->Calls.clear();
+        EXPECT_EQ(rig.Policy->Navigate("http://a.test/again"), S_OK);
+        rig.Policy->LoadStarted();
+        rig.Policy->DocumentReady();
+        rig.Policy->LoadFinished();
+        rig.Policy->StopPage();
+        EXPECT_EQ(rig.Engine->Calls, QStringList());
+        EXPECT_EQ(rig.Policy->ReadyState(), READYSTATE_UNINITIALIZED);
+    }
 }
 
 TEST(Document, CallsByNameBecomeScripts) {

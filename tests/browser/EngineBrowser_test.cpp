@@ -5,11 +5,14 @@
 #include "platform/classlib/Dialogs.h"
 #include "tests/browser/FakeHostSite.h"
 #include "tests/support/TestHttpServer.h"
+#include "tests/support/UrlRecorder.h"
 #include "tests/support/WebEngineTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +25,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace {
 
@@ -84,6 +91,72 @@ const QByteArray kClickPage =
     "<p><a id=\"credentials\" target=\"_blank\" href=\"CREDENTIALS\" "
     "style=\"font-size:20px\">with a password</a></p>\n"
     "</body></html>";
+
+// Addresses that only another program could open, each in the ways a page reaches them.
+const QStringList kForeignSchemes{"tel", "intent",       "ms-settings", "smb", "ssh",
+                                  "ftp", "x-haoma-test", "mailto",      "file"};
+const QByteArray kSchemesPage =
+    "<!doctype html><html><body style=\"margin:0;font-size:14px\">\n"
+    "<a id=\"tel\" href=\"tel:+8613800005678\">tel</a>\n"
+    "<a id=\"intent\" href=\"intent://scan/#Intent;scheme=zxing;package=x.y;end\">intent</a>\n"
+    "<a id=\"settings\" href=\"ms-settings:privacy\">settings</a>\n"
+    "<a id=\"smb\" href=\"smb://127.0.0.1/share/x.exe\">smb</a>\n"
+    "<a id=\"ssh\" href=\"ssh://root@127.0.0.1\">ssh</a>\n"
+    "<a id=\"ftp\" href=\"ftp://127.0.0.1:8741/x\">ftp</a>\n"
+    "<a id=\"unknown\" href=\"x-haoma-test:payload\">unknown</a>\n"
+    "<a id=\"blanktel\" target=\"_blank\" href=\"tel:+8613800005678\">tel window</a>\n"
+    "<a id=\"redirect\" href=\"/to/unknown\">redirect</a>\n"
+    "<a id=\"redirecttel\" href=\"/to/tel\">redirect tel</a>\n"
+    "<form action=\"ssh://127.0.0.1/form\"><button id=\"form\">form</button></form>\n"
+    "<button id=\"script\" onclick=\"location.href = 'ms-settings:privacy'\">script</button>\n"
+    "<button id=\"frame\" onclick=\"var f = document.createElement('iframe'); "
+    "f.src = 'smb://127.0.0.1/share/x.exe'; document.body.appendChild(f)\">frame</button>\n"
+    "<button id=\"mail\" onclick=\"window.open('mailto:a@b.test')\">mail</button>\n"
+    "<p><a id=\"http\" target=\"_blank\" href=\"/elsewhere\">the web</a></p>\n"
+    "</body></html>";
+
+// Pages that send the main process as much as the engine lets them, as fast as a script can.
+const QByteArray kTitleFlood =
+    "<!doctype html><body><script>var i = 0; for (;;) document.title = 't' + i++;</script>";
+const QByteArray kPermissionFlood =
+    "<!doctype html><body><script>var f = function () {};\n"
+    "for (;;) { Notification.requestPermission();\n"
+    "  navigator.geolocation.getCurrentPosition(f, f);\n"
+    "  navigator.mediaDevices.getUserMedia({audio: true, video: true}).catch(f); }</script>";
+const QByteArray kConsoleFlood =
+    "<!doctype html><body><script>for (var i = 0;; i++) console.log('flood ' + i);</script>";
+
+// An advert that is lively but no flood: a chatty start, then a title and a log line on a timer.
+const QByteArray kLivelyAdvert =
+    "<!doctype html><body><p>advert</p><script>\n"
+    "for (var i = 0; i < 200; i++) console.log('starting', i);\n"
+    "var n = 0, timer = setInterval(function () {\n"
+    "  document.title = 'advert ' + n; console.log('frame', n);\n"
+    "  if (++n >= 40) { clearInterval(timer); document.title = 'done'; }\n"
+    "}, 50);</script>";
+
+// The marker that once told the browser object the document was ready, sent by a page whose
+// document can never be ready: its parser waits for a script that never arrives.
+const QByteArray kForgedReadiness =
+    "<!doctype html><html><head><script>console.debug('\\x01haoma-browser:interactive');\n"
+    "document.title = 'sent';</script><script src=\"/held.js\"></script></head>\n"
+    "<body>never parsed</body></html>";
+
+// The main process's resident size in KiB and the processor time it has used in ms.
+qint64 ResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+qint64 ProcessorMs() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000 +
+           (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000;
+}
 
 const QByteArray kImage = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" "
                           "height=\"40\"><rect width=\"60\" height=\"40\" fill=\"red\"/></svg>";
@@ -186,6 +259,15 @@ private Q_SLOTS:
         FServer.SetPage("/endless", "<p>the image below never arrives</p><img src=\"/held.png\">");
         FServer.HoldPath("/held.png");
         FServer.SetPage("/flood", kFloodPage);
+        FServer.SetPage("/schemes", kSchemesPage);
+        FServer.Serve("/to/unknown", TTestHttpServer::Redirect("x-haoma-test:redirected"));
+        FServer.Serve("/to/tel", TTestHttpServer::Redirect("tel:+8613800005678"));
+        FServer.SetPage("/flood/title", kTitleFlood);
+        FServer.SetPage("/lively", kLivelyAdvert);
+        FServer.SetPage("/forged", kForgedReadiness);
+        FServer.HoldPath("/held.js");
+        FServer.SetPage("/flood/permissions", kPermissionFlood);
+        FServer.SetPage("/flood/console", kConsoleFlood);
         QByteArray clicks = kClickPage;
         QUrl withPassword = FServer.Url("/secret");
         withPassword.setUserName(QStringLiteral("user"));
@@ -447,6 +529,103 @@ private Q_SLOTS:
         QVERIFY(answerer.Seen[1].HasCheck);
         // The host was asked for the two shown, and for none after.
         QCOMPARE(FSite->Messages.size(), 2);
+    }
+
+    void aFloodingPageNeitherGrowsTheMainProcessNorSlowsItsClosing_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("title") << "/flood/title";
+        QTest::newRow("permission requests") << "/flood/permissions";
+        QTest::newRow("console messages") << "/flood/console";
+    }
+    void aFloodingPageNeitherGrowsTheMainProcessNorSlowsItsClosing() {
+        QFETCH(QString, path);
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QTest::qWait(1000);
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        const QWebEnginePage *flooding = view->page();
+        const qint64 sizeBefore = ResidentKiB();
+        const qint64 cpuBefore = ProcessorMs();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url(path)), S_OK);
+        // A soak, not a wait for anything: the flood runs for this long.
+        constexpr int kSoakMs = 10000;
+        QTest::qWait(kSoakMs);
+        const qint64 sizeAfter = ResidentKiB();
+        const qint64 cpuAfter = ProcessorMs();
+        const bool stopped = view->page() != flooding;
+        QElapsedTimer closing;
+        closing.start();
+        FBrowser->SetClientSite(nullptr);
+        FBrowser.Reset();
+        const qint64 closedMs = closing.elapsed();
+        qInfo("%s flood for %d s: main process %lld -> %lld MiB, %lld ms of processor time, "
+              "closed in %lld ms",
+              qPrintable(path), kSoakMs / 1000, sizeBefore / 1024, sizeAfter / 1024,
+              cpuAfter - cpuBefore, closedMs);
+        QVERIFY2(sizeAfter - sizeBefore < 64 * 1024, "the main process grew by 64 MiB or more");
+        QVERIFY2(cpuAfter - cpuBefore < kSoakMs / 3, "the main process spun for the page");
+        // The page was stopped: another page shows the quiet one in its place.
+        QVERIFY(stopped);
+    }
+
+    void aStoppedPageLoadsNothingMore() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        const QWebEnginePage *flooding = view->page();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/flood/title")), S_OK);
+        QTRY_VERIFY_WITH_TIMEOUT(view->page() != flooding, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(EvaluateJavaScript(view, "location.href").toString(),
+                                  QStringLiteral("about:blank"), 10000);
+        FServer.ForgetRequests();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/other")), S_OK);
+        QTest::qWait(500);
+        QCOMPARE(FServer.RequestedPaths(), QStringList());
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_UNINITIALIZED);
+        QVERIFY(!Document(FBrowser.Get()));
+    }
+
+    void noSchemeButTheWebsReachesAnotherProgram_data() {
+        QTest::addColumn<QString>("selector");
+        for (const char *id :
+             {"tel", "intent", "settings", "smb", "ssh", "ftp", "unknown", "blanktel", "redirect",
+              "redirecttel", "form", "script", "frame", "mail"})
+            QTest::newRow(id) << QStringLiteral("#%1").arg(QLatin1String(id));
+    }
+    void noSchemeButTheWebsReachesAnotherProgram() {
+        QFETCH(QString, selector);
+        TUrlRecorder others(kForeignSchemes);
+        StartBrowser();
+        LoadAndWait(FServer.Url("/schemes"));
+        Click(selector);
+        // A real click on a link to the web after it: that one goes to the default browser, and
+        // whatever the first click started would have come before it.
+        QTest::qWait(300);
+        Click("#http");
+        QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
+        QTest::qWait(300);
+        qInfo("launches of other programs for a real click on %s: %lld", qPrintable(selector),
+              static_cast<long long>(others.Opened.size()));
+        QCOMPARE(others.Opened, QList<QUrl>());
+        QCOMPARE(FOpenedOutside, QList<QUrl>{FServer.Url("/elsewhere")});
+        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/schemes"));
+    }
+
+    void aLivelyAdvertKeepsRunning() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/lively"));
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->title(), QStringLiteral("done"), 10000);
+        QVERIFY(Document(FBrowser.Get()));
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_COMPLETE);
+    }
+
+    void aPageCannotSayItsDocumentIsReady() {
+        StartBrowser();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/forged")), S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->title(), QStringLiteral("sent"), 20000);
+        QTest::qWait(500);
+        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_LOADING);
+        QVERIFY(!Document(FBrowser.Get()));
     }
 
     void aPageInAHiddenWindowShowsNoDialogs() {
@@ -721,6 +900,32 @@ private Q_SLOTS:
             QStringLiteral("rgb(200, 10, 30)"), 10000);
         FBrowser->SetClientSite(nullptr);
         FBrowser.Reset(); // before the panel that holds its view
+    }
+
+    void aPageWhoseRendererDiesIsStoppedForTheRun() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QWebEnginePage *page = view->page();
+        const qint64 renderer = page->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+
+        // The quiet page in a page of its own, whose renderer is not the one that died.
+        QTRY_VERIFY_WITH_TIMEOUT(view->page() != page, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(EvaluateJavaScript(view, "location.href").toString(),
+                                  QStringLiteral("about:blank"), 20000);
+        QCOMPARE(EvaluateJavaScript(view, "document.body.innerText").toString(), QString());
+        QVERIFY(view->page()->renderProcessPid() != renderer);
+
+        // Nothing else loads for the rest of the run, asked by the host or by a link.
+        FServer.ForgetRequests();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/page")), S_OK);
+        EvaluateJavaScript(view, "location.href = '" + FServer.Url("/elsewhere").toString() + "'");
+        QTest::qWait(1000);
+        QCOMPARE(FServer.RequestedPaths(), QStringList());
+        QCOMPARE(EvaluateJavaScript(view, "location.href").toString(),
+                 QStringLiteral("about:blank"));
     }
 
     void hostStyleAndTheDialogFlagApplyToPages() {

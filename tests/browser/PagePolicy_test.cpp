@@ -1,5 +1,4 @@
-// The page rules alone: the new-window gate, the shell's address, the dialog policy, the quiet
-// page.
+// The page rules alone: new windows, the shell's address, schemes, rates, dialogs, the quiet page.
 #include "platform/browser/PagePolicy.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +97,52 @@ TEST_P(ShellAddressOf, KeepsHttpWithoutCredentials) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShellAddressOf, testing::ValuesIn(kAddressCases));
+
+struct TSchemeCase {
+    const char *Url;
+    bool MainFrame;
+    bool Allowed;
+};
+
+const TSchemeCase kSchemeCases[] = {
+    {"http://127.0.0.1/a", true, true},     {"HTTPS://example.org/", true, true},
+    {"file:///home/a.html", true, true}, // a local file is the caller's to refuse
+    {"tel:+8613800005678", true, false},    {"intent://scan/#Intent;scheme=zxing;end", true, false},
+    {"ms-settings:privacy", true, false},   {"smb://127.0.0.1/share/x.exe", false, false},
+    {"ssh://root@127.0.0.1", true, false},  {"ftp://127.0.0.1:8741/x", true, false},
+    {"x-haoma-test:payload", false, false}, {"mailto:a@b.test", true, false},
+    {"javascript:alert(1)", true, false},   {"view-source:http://a.test/", true, false},
+    {"chrome://settings", false, false},    {"data:text/html,hi", true, false},
+    {"data:text/html,hi", false, true},     {"about:blank", false, true},
+    {"about:srcdoc", false, true},          {"blob:http://a.test/0f0e", false, true},
+};
+
+class PageNavigation : public testing::TestWithParam<TSchemeCase> {};
+
+TEST_P(PageNavigation, StaysWithTheSchemesTheEngineShowsItself) {
+    const TSchemeCase &c = GetParam();
+    EXPECT_EQ(PageMayNavigate(QUrl(QString::fromUtf8(c.Url)), c.MainFrame), c.Allowed)
+        << c.Url << (c.MainFrame ? " in the main frame" : " in a subframe");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageNavigation, testing::ValuesIn(kSchemeCases));
+
+TEST(RateGate, LetsThroughItsLimitInEachWindow) {
+    TRateGate gate(3, 1000);
+    // Three in a window, then three in the next: never past the rate.
+    for (const std::int64_t at : {0, 10, 999, 1000, 1500, 1999})
+        EXPECT_FALSE(gate.Passed(at)) << at;
+    EXPECT_FALSE(gate.Passed(5000));
+}
+
+TEST(RateGate, OnePastTheLimitShutsItForGood) {
+    TRateGate gate(3, 1000);
+    for (const std::int64_t at : {0, 1, 2})
+        EXPECT_FALSE(gate.Passed(at));
+    EXPECT_TRUE(gate.Passed(3));
+    // However quiet the page is afterwards.
+    EXPECT_TRUE(gate.Passed(60000));
+}
 
 using TDecision = TPageDialogPolicy::TDecision;
 

@@ -80,11 +80,12 @@ def free_port():
 
 
 class Site(http.server.ThreadingHTTPServer):
-    """The maker's site on 127.0.0.1 (on a free port unless told): pages by path, 404 for the
-    rest, requests remembered."""
+    """The maker's site on 127.0.0.1 (on a free port unless told): pages by path, redirects by
+    path, 404 for the rest, requests remembered."""
 
     def __init__(self, port=0):
         self.pages = {}
+        self.redirects = {}
         self.requests = []
 
         site = self
@@ -94,6 +95,12 @@ class Site(http.server.ThreadingHTTPServer):
                 # As the engine's proxy the request names the whole address.
                 path = urllib.parse.urlsplit(self.path).path or "/"
                 site.requests.append(path)
+                if path in site.redirects:
+                    self.send_response(302)
+                    self.send_header("Location", site.redirects[path])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 page = site.pages.get(path)
                 body, kind = page if page else (b"not here", "text/plain")
                 self.send_response(200 if page else 404)
@@ -327,6 +334,17 @@ class Desktop:
         with contextlib.suppress(FileNotFoundError), open(os.path.join(self.tmp, "opened")) as f:
             return f.read().split()
         return []
+
+    def process_figures(self):
+        """The program's main process: its resident size in KiB and the processor time it has
+        used in seconds."""
+        pid = self.app_proc.pid
+        with open(f"/proc/{pid}/status") as f:
+            rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        ticks = os.sysconf("SC_CLK_TCK")
+        return rss, (int(fields[11]) + int(fields[12])) / ticks
 
     def program_output(self):
         self.log.flush()
