@@ -109,6 +109,7 @@ public:
     QWidget *Frame() const override { return FFrame; }
     void ApplyHostInfo(DWORD flags, const QString &style) override;
     void Load(const QUrl &url) override {
+        if (FStopped) return;
         if (FPage)
             FPage->load(url);
         else
@@ -116,7 +117,7 @@ public:
     }
     void LoadSoon(const QUrl &url) override {
         QTimer::singleShot(0, this, [this, url] {
-            if (FPage) FPage->load(url);
+            if (FPage && !FStopped) FPage->load(url);
         });
     }
     bool HasPage() const override { return FPage; }
@@ -136,6 +137,8 @@ protected:
 
 private:
     void CreateView();
+    TEnginePage *NewPage();
+    void StopPage();
     void ApplyHostStyle(const QString &css);
     void FocusChanged(QWidget *now);
     void WatchFocusProxy();
@@ -154,6 +157,7 @@ private:
     QUrl FPendingUrl; // asked for before the view existed
     QPointer<QWidget> FFocusProxy;
     bool FQuiet = false;
+    bool FStopped = false; // for the rest of the run: the quiet page, and no other load
     bool FQuietLoading = false;
     QColor FQuietColour;
 };
@@ -217,14 +221,25 @@ void TEngineBrowser::CreateView() {
     FFrame->removeEventFilter(this);
     FView = new TEngineView(*this, FFrame);
     FViewObject = FView;
-    FPage = new TEnginePage(*this, FView);
+    FPage = NewPage();
     FView->setPage(FPage);
-    // Windows open only through the policy, after a real gesture; failed loads show the quiet
-    // page instead of the engine's.
-    FPage->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    FPage->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     layout->addWidget(FView);
     FFrame->setFocusProxy(FView);
+    FView->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { FocusChanged(now); });
+
+    ApplyHostInfo(FHostFlags, FHostStyle);
+    FView->show();
+    if (FPendingUrl.isValid()) FPage->load(std::exchange(FPendingUrl, QUrl()));
+}
+
+TEnginePage *TEngineBrowser::NewPage() {
+    auto *page = new TEnginePage(*this, FView);
+    // Windows open only through the policy, after a real gesture; failed loads show the quiet
+    // page instead of the engine's.
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
     QWebEngineScript readiness;
     readiness.setName(kReadinessScript);
@@ -233,23 +248,40 @@ void TEngineBrowser::CreateView() {
     readiness.setRunsOnSubFrames(false);
     readiness.setSourceCode(
         QStringLiteral("console.debug(%1[0]);").arg(JsonStrings({kInteractiveMarker})));
-    FPage->scripts().insert(readiness);
+    page->scripts().insert(readiness);
 
-    connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FPolicy.LoadStarted(); });
-    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool) { FPolicy.LoadFinished(); });
-    connect(FPage, &QWebEnginePage::selectionChanged, this, [this] { FPolicy.SelectionChanged(); });
-    connect(FPage, &QWebEnginePage::newWindowRequested, this,
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { FPolicy.LoadStarted(); });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) { FPolicy.LoadFinished(); });
+    connect(page, &QWebEnginePage::selectionChanged, this, [this] { FPolicy.SelectionChanged(); });
+    connect(page, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) {
                 FPolicy.NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
             });
-    connect(FPage, &QWebEnginePage::loadingChanged, this, &TEngineBrowser::LoadingChanged);
-    FView->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget *, QWidget *now) { FocusChanged(now); });
+    connect(page, &QWebEnginePage::loadingChanged, this, &TEngineBrowser::LoadingChanged);
+    // A renderer that crashed or was killed (the system's memory killer takes a page that eats
+    // memory) is not started again for that page.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus) StopPage();
+            });
+    return page;
+}
 
+void TEngineBrowser::StopPage() {
+    // The page that misbehaved goes, and its renderer with it (a page that spins never answers a
+    // request to stop); a fresh page shows the quiet one in its place, as when offline, and loads
+    // nothing else for the rest of the run. The old page may be the one whose signal brought us
+    // here, so it is deleted once that signal is over.
+    if (FStopped || !FPage) return;
+    FStopped = true;
+    TEnginePage *old = FPage;
+    old->disconnect(this);
+    FPage = NewPage();
+    FView->setPage(FPage);
     ApplyHostInfo(FHostFlags, FHostStyle);
-    FView->show();
-    if (FPendingUrl.isValid()) FPage->load(std::exchange(FPendingUrl, QUrl()));
+    old->deleteLater();
+    FQuiet = false;
+    ShowQuietPage();
 }
 
 void TEngineBrowser::ApplyHostInfo(DWORD flags, const QString &style) {
@@ -378,8 +410,9 @@ bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::Navigatio
                                      ? TNavigationKind::LinkClicked
                                      : TNavigationKind::Other;
     // The quiet page is this object's own, not a page's address for the host to translate.
-    return FPolicy.AcceptNavigation(url, kind, isMainFrame,
-                                    FQuietLoading && url.scheme() == u"data");
+    const bool quiet = FQuietLoading && url.scheme() == u"data";
+    if (FStopped && !quiet) return false;
+    return FPolicy.AcceptNavigation(url, kind, isMainFrame, quiet);
 }
 
 void TEngineBrowser::LoadingChanged(const QWebEngineLoadingInfo &info) {

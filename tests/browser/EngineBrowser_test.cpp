@@ -23,6 +23,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <csignal>
+
 namespace {
 
 LONG ReadyState(IBrowserObject *browser) {
@@ -721,6 +723,32 @@ private Q_SLOTS:
             QStringLiteral("rgb(200, 10, 30)"), 10000);
         FBrowser->SetClientSite(nullptr);
         FBrowser.Reset(); // before the panel that holds its view
+    }
+
+    void aPageWhoseRendererDiesIsStoppedForTheRun() {
+        StartBrowser();
+        LoadAndWait(FServer.Url("/other"));
+        QWebEngineView *view = ViewOf(FBrowser.Get());
+        QWebEnginePage *page = view->page();
+        const qint64 renderer = page->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+
+        // The quiet page in a page of its own, whose renderer is not the one that died.
+        QTRY_VERIFY_WITH_TIMEOUT(view->page() != page, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(EvaluateJavaScript(view, "location.href").toString(),
+                                  QStringLiteral("about:blank"), 20000);
+        QCOMPARE(EvaluateJavaScript(view, "document.body.innerText").toString(), QString());
+        QVERIFY(view->page()->renderProcessPid() != renderer);
+
+        // Nothing else loads for the rest of the run, asked by the host or by a link.
+        FServer.ForgetRequests();
+        QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/page")), S_OK);
+        EvaluateJavaScript(view, "location.href = '" + FServer.Url("/elsewhere").toString() + "'");
+        QTest::qWait(1000);
+        QCOMPARE(FServer.RequestedPaths(), QStringList());
+        QCOMPARE(EvaluateJavaScript(view, "location.href").toString(),
+                 QStringLiteral("about:blank"));
     }
 
     void hostStyleAndTheDialogFlagApplyToPages() {
