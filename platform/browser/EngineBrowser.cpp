@@ -2,13 +2,16 @@
 #include "platform/browser/BrowserObject.h"
 #include "platform/browser/BrowserPolicy.h"
 #include "platform/browser/EngineSetup.h"
+#include "platform/browser/PageBudget.h"
 #include "platform/browser/PagePolicy.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QJsonArray>
@@ -32,6 +35,10 @@
 #include <memory>
 #include <optional>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 namespace {
 
 // A call by name on the document waits this long for the page to answer.
@@ -47,6 +54,54 @@ QString JsonStrings(const QStringList &texts) {
     return QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
+
+// How often the page's CPU is read: often enough to stop a page that spins well within the
+// budget's window, seldom enough to cost nothing (three small reads of /proc).
+constexpr int kBudgetSampleMs = 1000;
+
+// The CPU-seconds (user and system) in a /proc stat file; none when it cannot be read.
+std::optional<double> ProcCpuSeconds(const QString &path) {
+#ifdef Q_OS_LINUX
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray stat = file.read(1024);
+    // The command name may hold spaces and brackets: the fields start after its last ')'.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return std::nullopt;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+#else
+    Q_UNUSED(path);
+    return std::nullopt;
+#endif
+}
+
+// Notes input from the person anywhere in the program; a page's scripted events never reach
+// the toolkit.
+class TPersonInput : public QObject {
+public:
+    bool Acted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            Acted = true;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Every page of ours shares one profile that keeps nothing on disk.
 QWebEngineProfile *Profile() {
@@ -94,10 +149,16 @@ private:
 // engine calls.
 class TEngineBrowser final : public QObject, public IBrowserBackend {
 public:
-    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {}
+    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {
+        FClock.start();
+#ifdef Q_OS_LINUX
+        FMainThread = gettid();
+#endif
+    }
     ~TEngineBrowser() override {
         // Nothing reaches the policy while the view goes.
         if (qApp) disconnect(qApp, nullptr, this, nullptr);
+        if (qApp) qApp->removeEventFilter(&FPersonInput);
         if (FView) FView->removeEventFilter(this);
         if (FPage) FPage->disconnect(this);
         delete FFrame.data();
@@ -106,7 +167,9 @@ public:
     // IBrowserBackend
     void CreateFrame(QWidget *container) override;
     void Start() override;
-    QWidget *Frame() const override { return FFrame; }
+    QWidget *Frame() const override {
+        return FFrame;
+    }
     void ApplyHostInfo(DWORD flags, const QString &style) override;
     void Load(const QUrl &url) override {
         if (FStopped) return;
@@ -120,12 +183,18 @@ public:
             if (FPage && !FStopped) FPage->load(url);
         });
     }
-    bool HasPage() const override { return FPage; }
-    QUrl PageUrl() const override { return FPage ? FPage->url() : QUrl(); }
+    bool HasPage() const override {
+        return FPage;
+    }
+    QUrl PageUrl() const override {
+        return FPage ? FPage->url() : QUrl();
+    }
     std::optional<QString> RunScript(const QString &body) override;
 
     // The engine's moments, from the page and the view.
-    TBrowserPolicy &Policy() { return FPolicy; }
+    TBrowserPolicy &Policy() {
+        return FPolicy;
+    }
     void ContextMenu(QContextMenuEvent *event);
     bool AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
     void ConsoleMessage(const QString &message) {
@@ -139,6 +208,9 @@ private:
     void CreateView();
     TEnginePage *NewPage();
     void StopPage();
+    void StartBudget();
+    void SampleBudget();
+    void Gesture();
     void ApplyHostStyle(const QString &css);
     void FocusChanged(QWidget *now);
     void WatchFocusProxy();
@@ -160,6 +232,12 @@ private:
     bool FStopped = false; // for the rest of the run: the quiet page, and no other load
     bool FQuietLoading = false;
     QColor FQuietColour;
+    QElapsedTimer FClock;
+    TPageBudget FBudget;
+    QTimer FBudgetTimer;
+    TPersonInput FPersonInput;
+    qint64 FMainThread = 0;
+    TSelfNavigationBound FSelfNavigations;
 };
 
 void TEnginePage::javaScriptAlert(const QUrl &origin, const QString &text) {
@@ -232,6 +310,7 @@ void TEngineBrowser::CreateView() {
     ApplyHostInfo(FHostFlags, FHostStyle);
     FView->show();
     if (FPendingUrl.isValid()) FPage->load(std::exchange(FPendingUrl, QUrl()));
+    StartBudget();
 }
 
 TEnginePage *TEngineBrowser::NewPage() {
@@ -265,6 +344,40 @@ TEnginePage *TEngineBrowser::NewPage() {
                 if (status != QWebEnginePage::NormalTerminationStatus) StopPage();
             });
     return page;
+}
+
+void TEngineBrowser::StartBudget() {
+    // Counting starts once the engine has started: that is the program's cost, not the page's.
+    if (!FMainThread) return; // no per-thread CPU to read on this system
+    qApp->installEventFilter(&FPersonInput);
+    connect(&FBudgetTimer, &QTimer::timeout, this, &TEngineBrowser::SampleBudget);
+    FBudgetTimer.start(kBudgetSampleMs);
+    SampleBudget();
+}
+
+void TEngineBrowser::SampleBudget() {
+    if (FStopped || !FPage) {
+        FBudgetTimer.stop();
+        return;
+    }
+    TCpuSample sample;
+    sample.At = FClock.elapsed();
+    sample.Renderer = FPage->renderProcessPid();
+    if (sample.Renderer > 0)
+        sample.RendererSeconds =
+            ProcCpuSeconds(QStringLiteral("/proc/%1/stat").arg(sample.Renderer)).value_or(0);
+    sample.MainThreadSeconds =
+        ProcCpuSeconds(QStringLiteral("/proc/self/task/%1/stat").arg(FMainThread)).value_or(0);
+    // The process's count includes its threads that have ended.
+    sample.EngineSeconds =
+        ProcCpuSeconds(QStringLiteral("/proc/self/stat")).value_or(0) - sample.MainThreadSeconds;
+    sample.PersonActed = std::exchange(FPersonInput.Acted, false);
+    if (FBudget.Sample(sample)) StopPage();
+}
+
+void TEngineBrowser::Gesture() {
+    FPolicy.Gesture();
+    FSelfNavigations.Gesture(FClock.elapsed());
 }
 
 void TEngineBrowser::StopPage() {
@@ -326,10 +439,10 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
-            FPolicy.Gesture();
+            Gesture();
             break;
         case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) FPolicy.Gesture();
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) Gesture();
             break;
         default:
             break;
@@ -412,6 +525,12 @@ bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::Navigatio
     // The quiet page is this object's own, not a page's address for the host to translate.
     const bool quiet = FQuietLoading && url.scheme() == u"data";
     if (FStopped && !quiet) return false;
+    // A page that keeps loading itself is stopped (a refresh of no delay, a reload at load).
+    if (isMainFrame && kind != TNavigationKind::Ours && !quiet &&
+        !FSelfNavigations.Admit(FClock.elapsed())) {
+        StopPage();
+        return false;
+    }
     return FPolicy.AcceptNavigation(url, kind, isMainFrame, quiet);
 }
 
