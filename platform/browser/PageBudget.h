@@ -8,13 +8,18 @@
 // it also runs the window, so it counts only in the moments when the person gave the program no
 // input: someone typing in the window never spends the advert's budget.
 //
-// Measured on this machine under Xvfb (software compositing), CPU-seconds per minute:
-//   ordinary 468x60 GIF banner at 10 frames a second:   renderer R1, main process M1
-//   small CSS animation (a pulsing 40 px badge):        renderer R2, main process M2
-//   heavy CSS animation (60 blurred spinning boxes):    renderer R3, main process M3
-//   spin loop 60, busy animation frames 60 + M4, four spinning workers 240
-// The budget, BUDGET CPU-seconds a second over ten seconds, lets the ordinary adverts run with
-// room to spare and stops the rest: a spin loop within a few seconds.
+// Measured under Xvfb (software compositing: the engine's threads in our process rasterise and
+// composite), each page alone in a 300x197 view, CPU-seconds a minute, renderer + main process:
+//   468x60 GIF banner at 10 frames a second         0.8 +  1.0
+//   small CSS animation (a pulsing 40 px badge)     1.2 +  1.9
+//   an idle page                                    0.0 +  0.2
+//   heavy CSS animation (60 blurred spinning boxes) 0.9 + 56
+//   busy animation frames                           53  +  1.8
+//   spin loop                                       60  +  0.7
+//   four spinning workers                           240 +  0.2
+// The budget, a quarter of a core (15 CPU-seconds a minute) averaged over ten seconds, is five
+// times the small animation and eight times the banner, and a quarter of the cheapest hostile
+// page: a spin loop is stopped within three seconds, four workers within one.
 #pragma once
 
 #include <cstdint>

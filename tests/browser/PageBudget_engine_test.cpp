@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -374,13 +375,42 @@ private Q_SLOTS:
         Print(QStringLiteral("  banner renderer %1 CPU-s, small animation renderer %2 CPU-s")
                   .arg(meter.RendererOf(banner), 0, 'f', 2)
                   .arg(meter.RendererOf(small), 0, 'f', 2));
-        QCOMPARE(banner->page(), bannerPage);
-        QCOMPARE(small->page(), smallPage);
+        QVERIFY2(banner->page() == bannerPage, "the banner was stopped");
+        QVERIFY2(small->page() == smallPage, "the small animation was stopped");
         QCOMPARE(banner->url(), FServer.Url("/banner"));
         QCOMPARE(small->url(), FServer.Url("/small-animation"));
         // Still moving: what is on screen changes from one moment to the next.
         QVERIFY(Moves(banner));
         QVERIFY(Moves(small));
+    }
+
+    void aPersonTypingInTheWindowNeverStopsTheAdvert() {
+        // A field beside the advert whose every key keeps the main thread busy for 40 ms: most
+        // of a core while the person types, which is the person's and not the page's.
+        QWebEngineView *banner = StartBrowser(0);
+        QWebEnginePage *page = banner->page();
+        QCOMPARE(Navigate(FBrowsers[0].Get(), FServer.Url("/banner")), S_OK);
+        QLineEdit field;
+        field.move(20, 300);
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        connect(&field, &QLineEdit::textEdited, &field, [] {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 40) {
+            }
+        });
+        TCpuMeter meter({banner});
+        QElapsedTimer typing;
+        typing.start();
+        while (typing.elapsed() < 15000 && banner->page() == page) {
+            QTest::keyClick(&field, Qt::Key_1);
+            if (field.text().size() > 20) field.clear();
+            QTest::qWait(10);
+        }
+        Print(meter.Report(QStringLiteral("banner while typing")));
+        QVERIFY2(banner->page() == page, "the banner was stopped");
+        QCOMPARE(banner->url(), FServer.Url("/banner"));
     }
 
 private:

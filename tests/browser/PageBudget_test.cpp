@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -46,6 +47,10 @@ struct TBudgetCase {
     TLoad Load;
     int StoppedAfter; // samples until the stop, or -1 for none in a minute
 };
+
+void PrintTo(const TBudgetCase &c, std::ostream *out) {
+    *out << c.Name;
+}
 
 class PageBudgetCases : public testing::TestWithParam<TBudgetCase> {};
 
