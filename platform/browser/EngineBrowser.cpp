@@ -75,6 +75,15 @@ std::optional<double> ProcCpuSeconds(const QString &path) {
 #endif
 }
 
+// The calling thread's id in /proc/self/task; none on a system without one.
+qint64 CurrentThreadId() {
+#ifdef Q_OS_LINUX
+    return gettid();
+#else
+    return 0;
+#endif
+}
+
 // Notes input from the person anywhere in the program; a page's scripted events never reach
 // the toolkit.
 class TPersonInput : public QObject {
@@ -149,11 +158,9 @@ private:
 // engine calls.
 class TEngineBrowser final : public QObject, public IBrowserBackend {
 public:
-    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {
+    explicit TEngineBrowser(TBrowserPolicy &policy)
+        : FPolicy(policy), FMainThread(CurrentThreadId()) {
         FClock.start();
-#ifdef Q_OS_LINUX
-        FMainThread = gettid();
-#endif
     }
     ~TEngineBrowser() override {
         // Nothing reaches the policy while the view goes.
@@ -167,9 +174,7 @@ public:
     // IBrowserBackend
     void CreateFrame(QWidget *container) override;
     void Start() override;
-    QWidget *Frame() const override {
-        return FFrame;
-    }
+    QWidget *Frame() const override { return FFrame; }
     void ApplyHostInfo(DWORD flags, const QString &style) override;
     void Load(const QUrl &url) override {
         if (FStopped) return;
@@ -183,18 +188,12 @@ public:
             if (FPage && !FStopped) FPage->load(url);
         });
     }
-    bool HasPage() const override {
-        return FPage;
-    }
-    QUrl PageUrl() const override {
-        return FPage ? FPage->url() : QUrl();
-    }
+    bool HasPage() const override { return FPage; }
+    QUrl PageUrl() const override { return FPage ? FPage->url() : QUrl(); }
     std::optional<QString> RunScript(const QString &body) override;
 
     // The engine's moments, from the page and the view.
-    TBrowserPolicy &Policy() {
-        return FPolicy;
-    }
+    TBrowserPolicy &Policy() { return FPolicy; }
     void ContextMenu(QContextMenuEvent *event);
     bool AcceptNavigation(const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame);
     void ConsoleMessage(const QString &message) {
@@ -232,11 +231,11 @@ private:
     bool FStopped = false; // for the rest of the run: the quiet page, and no other load
     bool FQuietLoading = false;
     QColor FQuietColour;
+    qint64 FMainThread = 0; // the thread that runs the window and the engine's browser side
     QElapsedTimer FClock;
     TPageBudget FBudget;
     QTimer FBudgetTimer;
     TPersonInput FPersonInput;
-    qint64 FMainThread = 0;
     TSelfNavigationBound FSelfNavigations;
 };
 

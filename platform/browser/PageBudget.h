@@ -8,18 +8,21 @@
 // it also runs the window, so it counts only in the moments when the person gave the program no
 // input: someone typing in the window never spends the advert's budget.
 //
-// Measured under Xvfb (software compositing: the engine's threads in our process rasterise and
-// composite), each page alone in a 300x197 view, CPU-seconds a minute, renderer + main process:
-//   468x60 GIF banner at 10 frames a second         0.8 +  1.0
-//   small CSS animation (a pulsing 40 px badge)     1.2 +  1.9
-//   an idle page                                    0.0 +  0.2
-//   heavy CSS animation (60 blurred spinning boxes) 0.9 + 56
-//   busy animation frames                           53  +  1.8
-//   spin loop                                       60  +  0.7
-//   four spinning workers                           240 +  0.2
-// The budget, a quarter of a core (15 CPU-seconds a minute) averaged over ten seconds, is five
-// times the small animation and eight times the banner, and a quarter of the cheapest hostile
-// page: a spin loop is stopped within three seconds, four workers within one.
+// Measured under Xvfb, each page alone in a 300x197 view, CPU-seconds a minute, renderer + main
+// process, composited in software (where there is no GPU) and through OpenGL on Mesa's software
+// rasteriser (the dearest way the engine has to composite):
+//                                                   software      OpenGL on llvmpipe
+//   468x60 GIF banner at 10 frames a second         0.7 +  0.9    0.8 +  2.9
+//   small CSS animation (a pulsing 40 px badge)     1.1 +  1.9    1.2 + 13.0
+//   an idle page                                    0.0 +  0.2    0.1 +  0.3
+//   heavy CSS animation (60 blurred spinning boxes) 0.9 + 56.6    1.0 + 57.5
+//   busy animation frames                            53 +  1.9     54 + 12.3
+//   spin loop                                        60 +  0.7
+//   four spinning workers                           239 +  0.2
+// The budget, half a core (30 CPU-seconds a minute) averaged over ten seconds, is twice what the
+// small animation costs on the dearest way and ten times what it costs in software, and half
+// the cheapest hostile page: a spin loop is stopped within about five seconds, four workers
+// within two.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +46,7 @@ public:
     /// The window the CPU is averaged over.
     static constexpr std::int64_t WindowMs = 10000;
     /// CPU-seconds a second the page may spend, on average over the window.
-    static constexpr double CpuPerSecond = 0.25;
+    static constexpr double CpuPerSecond = 0.5;
 
     /// Takes a sample (in the order taken); true once the CPU the page spent in the last window
     /// is past its budget.

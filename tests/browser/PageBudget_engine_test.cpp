@@ -295,6 +295,13 @@ private Q_SLOTS:
         FServer.SetPage("/meta-refresh", kMetaRefreshPage);
         FServer.SetPage("/reload", kReloadPage);
         FServer.SetPage("/heavy-animation", HeavyAnimationPage());
+        // The spin loop in a frame of another site, which the engine may give a renderer of its
+        // own.
+        QUrl otherSite = FServer.Url("/spin");
+        otherSite.setHost(QStringLiteral("localhost"));
+        FServer.SetPage("/framed-spin", "<!doctype html><html><body><iframe src=\"" +
+                                            otherSite.toString().toUtf8() +
+                                            "\"></iframe></body></html>");
         Print(QStringLiteral("load average at start: %1 on %2 cores")
                   .arg(LoadAverage())
                   .arg(sysconf(_SC_NPROCESSORS_ONLN)));
@@ -316,6 +323,7 @@ private Q_SLOTS:
         QTest::newRow("meta refresh 0") << "/meta-refresh";
         QTest::newRow("reload at load") << "/reload";
         QTest::newRow("heavy CSS animation") << "/heavy-animation";
+        QTest::newRow("spin loop in another site's frame") << "/framed-spin";
     }
     void aHostilePageIsStoppedAndLeavesTheProcessesIdle() {
         QFETCH(QString, path);
@@ -453,11 +461,25 @@ private:
 };
 
 int main(int argc, char **argv) {
+#ifdef HAOMA_TEST_ON_GL
+    // As where the engine composites through OpenGL (a GPU, or the user's choice): here Mesa's
+    // software rasteriser, the dearest way, on which ordinary adverts must still run.
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
+#endif
     PrepareWebEngine();
     QApplication app(argc, argv);
     OleInitialize(nullptr);
     TPageBudgetEngineTest test;
+#ifdef HAOMA_TEST_ON_GL
+    QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 1)
+        arguments << QStringLiteral("ordinaryAnimatedAdvertsKeepRunningForAMinute")
+                  << QStringLiteral("aHostilePageIsStoppedAndLeavesTheProcessesIdle:heavy CSS "
+                                    "animation");
+    const int result = QTest::qExec(&test, arguments);
+#else
     const int result = QTest::qExec(&test, argc, argv);
+#endif
     OleUninitialize();
     return result;
 }

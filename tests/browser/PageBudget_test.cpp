@@ -11,6 +11,9 @@
 namespace {
 
 constexpr std::int64_t kSecond = 1000;
+// The budget a second, and over the whole window.
+constexpr double kBudget = TPageBudget::CpuPerSecond;
+constexpr double kWindowBudget = kBudget * TPageBudget::WindowMs / kSecond;
 
 // Feeds one sample a second from a start, each adding the given CPU-seconds to its renderer, the
 // engine's threads and the main thread; the index of the sample that stopped the page, or -1.
@@ -59,29 +62,33 @@ TEST_P(PageBudgetCases, StopsOnlyAPageThatSpendsPastItsBudgetOverTheWindow) {
     EXPECT_EQ(feeder.Run(GetParam().Load, 60), GetParam().StoppedAfter);
 }
 
-// The budget is a quarter of a core over ten seconds: 2.5 CPU-seconds.
+// Loads in multiples of the budget; a sample a second, ten in the window.
 INSTANTIATE_TEST_SUITE_P(
     Loads, PageBudgetCases,
     testing::Values(
         TBudgetCase{"Idle", {0.0, 0.0, 0.0, false}, -1},
-        TBudgetCase{"JustUnderInTheRenderer", {0.24, 0.0, 0.0, false}, -1},
-        TBudgetCase{"JustUnderSpreadOverAll", {0.08, 0.08, 0.08, false}, -1},
-        // 0.3 a second passes 2.5 on the ninth sample.
-        TBudgetCase{"JustOverInTheRenderer", {0.3, 0.0, 0.0, false}, 8},
-        TBudgetCase{"JustOverInTheEngine", {0.0, 0.3, 0.0, false}, 8},
-        TBudgetCase{"JustOverInTheMainThread", {0.0, 0.0, 0.3, false}, 8},
-        TBudgetCase{"JustOverSpreadOverAll", {0.1, 0.1, 0.1, false}, 8},
-        TBudgetCase{"OneCore", {1.0, 0.0, 0.0, false}, 2},
-        TBudgetCase{"FourCores", {4.0, 0.0, 0.0, false}, 0},
+        TBudgetCase{"JustUnderInTheRenderer", {0.96 * kBudget, 0.0, 0.0, false}, -1},
+        TBudgetCase{
+            "JustUnderSpreadOverAll", {0.32 * kBudget, 0.32 * kBudget, 0.32 * kBudget, false}, -1},
+        // 1.2 times the budget passes the window's on the ninth sample.
+        TBudgetCase{"JustOverInTheRenderer", {1.2 * kBudget, 0.0, 0.0, false}, 8},
+        TBudgetCase{"JustOverInTheEngine", {0.0, 1.2 * kBudget, 0.0, false}, 8},
+        TBudgetCase{"JustOverInTheMainThread", {0.0, 0.0, 1.2 * kBudget, false}, 8},
+        TBudgetCase{
+            "JustOverSpreadOverAll", {0.4 * kBudget, 0.4 * kBudget, 0.4 * kBudget, false}, 8},
+        // Twice, on the sixth; eight times, on the second.
+        TBudgetCase{"TwiceTheBudget", {2 * kBudget, 0.0, 0.0, false}, 5},
+        TBudgetCase{"EightTimesTheBudget", {8 * kBudget, 0.0, 0.0, false}, 1},
         // While the person types, the main thread is the person's; the rest still counts.
-        TBudgetCase{"PersonTypingMainThreadBusy", {0.0, 0.0, 1.0, true}, -1},
-        TBudgetCase{"PersonTypingRendererSpinning", {1.0, 0.0, 1.0, true}, 2}),
+        TBudgetCase{"PersonTypingMainThreadBusy", {0.0, 0.0, 2 * kBudget, true}, -1},
+        TBudgetCase{"PersonTypingRendererBusy", {2 * kBudget, 0.0, 2 * kBudget, true}, 5}),
     [](const testing::TestParamInfo<TBudgetCase> &info) { return info.param.Name; });
 
 TEST(PageBudget, AShortBurstAtTheStartIsAveragedOverTheWindow) {
     TFeeder feeder;
     // Two seconds of a full core (a page that lays itself out and decodes its images), then
     // quiet: 2 CPU-seconds in any ten, under the budget.
+    ASSERT_LT(2.0, kWindowBudget);
     EXPECT_EQ(feeder.Run({1.0, 0.0, 0.0, false}, 2), -1);
     EXPECT_EQ(feeder.Run({0.02, 0.0, 0.0, false}, 60), -1);
     EXPECT_LT(feeder.Budget.SpentInWindow(), 0.25);
@@ -89,35 +96,37 @@ TEST(PageBudget, AShortBurstAtTheStartIsAveragedOverTheWindow) {
 
 TEST(PageBudget, BurstsFurtherApartThanTheWindowNeverAddUp) {
     TFeeder feeder;
+    // Each burst is most of the window's budget in one second.
+    const TLoad burst{0.6 * kWindowBudget, 0.0, 0.0, false};
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(feeder.Run({2.0, 0.0, 0.0, false}, 1), -1);
+        EXPECT_EQ(feeder.Run(burst, 1), -1);
         EXPECT_EQ(feeder.Run({0.0, 0.0, 0.0, false}, 10), -1);
     }
     // The same bursts closer together are past the budget.
-    EXPECT_EQ(feeder.Run({2.0, 0.0, 0.0, false}, 1), -1);
+    EXPECT_EQ(feeder.Run(burst, 1), -1);
     EXPECT_EQ(feeder.Run({0.0, 0.0, 0.0, false}, 3), -1);
-    EXPECT_EQ(feeder.Run({2.0, 0.0, 0.0, false}, 1), 0);
+    EXPECT_EQ(feeder.Run(burst, 1), 0);
 }
 
 TEST(PageBudget, ARendererThatReplacesAnotherCountsFromItsStart) {
     TFeeder feeder;
-    // Each second a new renderer that has spent 0.4 CPU-seconds; its count is not the
+    // Each second a new renderer that has spent twice the budget's second; its count is not the
     // difference from the one before (which would be nothing).
     int stoppedAt = -1;
     for (int i = 0; i < 20 && stoppedAt < 0; ++i) {
         feeder.Now.At += kSecond;
         feeder.Now.Renderer += 1;
-        feeder.Now.RendererSeconds = 0.4;
+        feeder.Now.RendererSeconds = 2 * kBudget;
         if (feeder.Budget.Sample(feeder.Now)) stoppedAt = i;
     }
-    EXPECT_EQ(stoppedAt, 6);
+    EXPECT_EQ(stoppedAt, 5);
 }
 
 TEST(PageBudget, ASampleThatComesLateCountsAllItsCpu) {
     TFeeder feeder;
-    // The sampler was held up for five seconds while the renderer spun.
+    // The sampler was held up for five seconds while the renderer spun on more than one core.
     feeder.Now.At += 5 * kSecond;
-    feeder.Now.RendererSeconds += 5.0;
+    feeder.Now.RendererSeconds += 1.2 * kWindowBudget;
     EXPECT_TRUE(feeder.Budget.Sample(feeder.Now));
 }
 
