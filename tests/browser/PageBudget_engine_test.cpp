@@ -3,6 +3,7 @@
 // each page cost (CPU-seconds, since the machine is shared and wall time says little).
 #include "platform/browser/BrowserObject.h"
 #include "platform/browser/EngineSetup.h"
+#include "platform/browser/PageBudget.h"
 #include "tests/browser/FakeHostSite.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WebEngineTest.h"
@@ -288,6 +289,9 @@ private Q_SLOTS:
         FServer.SetPage("/banner.gif", Banner(), "image/gif");
         FServer.SetPage("/small-animation", kSmallAnimationPage);
         FServer.SetPage("/elsewhere", "<p>elsewhere</p>");
+        FServer.SetPage("/self-link", "<!doctype html><html><body><a id=\"again\" "
+                                      "href=\"/self-link\" style=\"font-size:30px\">again</a>"
+                                      "</body></html>");
         FServer.SetPage("/spin", kSpinPage);
         FServer.SetPage("/busy-frames", kBusyFramePage);
         FServer.SetPage("/workers", kWorkersPage);
@@ -390,6 +394,28 @@ private Q_SLOTS:
         // Still moving: what is on screen changes from one moment to the next.
         QVERIFY(Moves(banner));
         QVERIFY(Moves(small));
+    }
+
+    void navigationsThatFollowThePersonsClicksAreNotBounded() {
+        QWebEngineView *view = StartBrowser(0);
+        QWebEnginePage *page = view->page();
+        QCOMPARE(Navigate(FBrowsers[0].Get(), FServer.Url("/self-link")), S_OK);
+        QTRY_VERIFY_WITH_TIMEOUT(ElementCentre(view, "#again").x() >= 0, 20000);
+        FServer.ForgetRequests();
+        // Twice the bound's navigations, each after a real click, well within its window.
+        const int clicks = 2 * TSelfNavigationBound::MaxNavigations;
+        QElapsedTimer clicking;
+        clicking.start();
+        for (int i = 0; i < clicks; ++i) {
+            QVERIFY(ClickElement(view, "#again", Qt::LeftButton));
+            QTRY_COMPARE_WITH_TIMEOUT(FServer.RequestedPaths().count("/self-link"), i + 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(ElementCentre(view, "#again").x() >= 0, 10000);
+        }
+        Print(QStringLiteral("%1 clicked navigations in %2 s")
+                  .arg(clicks)
+                  .arg(clicking.elapsed() / 1000.0, 0, 'f', 1));
+        QVERIFY2(view->page() == page, "the page was stopped");
+        QCOMPARE(view->url(), FServer.Url("/self-link"));
     }
 
     void aPersonTypingInTheWindowNeverStopsTheAdvert() {
