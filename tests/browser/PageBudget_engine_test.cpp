@@ -5,6 +5,7 @@
 #include "platform/browser/EngineSetup.h"
 #include "platform/browser/PageBudget.h"
 #include "tests/browser/FakeHostSite.h"
+#include "tests/browser/NavigateBrowser.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/WebEngineTest.h"
 
@@ -24,14 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-HRESULT Navigate(IBrowserObject *browser, const QUrl &url) {
-    BSTR text = SysAllocString(url.toString().toStdU16String());
-    VARIANT none = EmptyParam();
-    const HRESULT hr = browser->Navigate(text, &none, &none, &none, &none);
-    SysFreeString(text);
-    return hr;
-}
 
 // utime + stime of a /proc stat file, in seconds; negative when the task is gone.
 double CpuSeconds(const QString &statPath) {
