@@ -2,13 +2,16 @@
 #include "platform/browser/BrowserObject.h"
 #include "platform/browser/BrowserPolicy.h"
 #include "platform/browser/EngineSetup.h"
+#include "platform/browser/PageBudget.h"
 #include "platform/browser/PagePolicy.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QKeyEvent>
@@ -33,6 +36,10 @@
 #include <memory>
 #include <optional>
 
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
 namespace {
 
 // A call by name on the document waits this long for the page to answer.
@@ -44,6 +51,63 @@ const QString kReadinessScript = QStringLiteral("haoma-browser-readiness");
 const QString kReadyNote = QStringLiteral("haomaDocumentReady");
 constexpr int kReadinessPollMs = 50;
 const QString kHostStyleScript = QStringLiteral("haoma-browser-host-style");
+
+// How often the page's CPU is read: often enough to stop a page that spins well within the
+// budget's window, seldom enough to cost nothing (three small reads of /proc).
+constexpr int kBudgetSampleMs = 1000;
+
+// The CPU-seconds (user and system) in a /proc stat file; none when it cannot be read.
+std::optional<double> ProcCpuSeconds(const QString &path) {
+#ifdef Q_OS_LINUX
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray stat = file.read(1024);
+    // The command name may hold spaces and brackets: the fields start after its last ')'.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return std::nullopt;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+#else
+    Q_UNUSED(path);
+    return std::nullopt;
+#endif
+}
+
+// The calling thread's id in /proc/self/task; none on a system without one.
+qint64 CurrentThreadId() {
+#ifdef Q_OS_LINUX
+    return gettid();
+#else
+    return 0;
+#endif
+}
+
+// Notes input from the person anywhere in the program; a page's scripted events never reach
+// the toolkit.
+class TPersonInput : public QObject {
+public:
+    bool Acted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            Acted = true;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Every page of ours shares one profile that keeps nothing on disk.
 QWebEngineProfile *Profile() {
@@ -91,13 +155,16 @@ private:
 // engine calls.
 class TEngineBrowser final : public QObject, public IBrowserBackend {
 public:
-    explicit TEngineBrowser(TBrowserPolicy &policy) : FPolicy(policy) {
+    explicit TEngineBrowser(TBrowserPolicy &policy)
+        : FPolicy(policy), FMainThread(CurrentThreadId()) {
+        FClock.start();
         FReadinessPoll.setInterval(kReadinessPollMs);
         connect(&FReadinessPoll, &QTimer::timeout, this, &TEngineBrowser::PollReadiness);
     }
     ~TEngineBrowser() override {
         // Nothing reaches the policy while the view goes.
         if (qApp) disconnect(qApp, nullptr, this, nullptr);
+        if (qApp) qApp->removeEventFilter(&FPersonInput);
         if (FView) FView->removeEventFilter(this);
         if (FPage) FPage->disconnect(this);
         delete FFrame.data();
@@ -136,6 +203,9 @@ protected:
 private:
     void CreateView();
     TEnginePage *NewPage();
+    void StartBudget();
+    void SampleBudget();
+    void Gesture();
     void ApplyHostStyle(const QString &css);
     void FocusChanged(QWidget *now);
     void WatchFocusProxy();
@@ -157,11 +227,17 @@ private:
     QUrl FPendingUrl; // asked for before the view existed
     QPointer<QWidget> FFocusProxy;
     bool FQuiet = false;
+    bool FStopped = false; // for the rest of the run: the quiet page, and no other load
     bool FQuietLoading = false;
     QColor FQuietColour;
     QTimer FReadinessPoll;
-    quint64 FLoads = 0;    // loads started: a late answer about an earlier document is dropped
-    bool FStopped = false; // for the rest of the run: the quiet page, and no other load
+    quint64 FLoads = 0;     // loads started: a late answer about an earlier document is dropped
+    qint64 FMainThread = 0; // the thread that runs the window and the engine's browser side
+    QElapsedTimer FClock;
+    TPageBudget FBudget;
+    QTimer FBudgetTimer;
+    TPersonInput FPersonInput;
+    TSelfNavigationBound FSelfNavigations;
 };
 
 void TEnginePage::javaScriptAlert(const QUrl &origin, const QString &text) {
@@ -240,6 +316,41 @@ void TEngineBrowser::CreateView() {
     ApplyHostInfo(FHostFlags, FHostStyle);
     FView->show();
     if (FPendingUrl.isValid()) FPage->load(std::exchange(FPendingUrl, QUrl()));
+    StartBudget();
+}
+
+void TEngineBrowser::StartBudget() {
+    // Counting starts once the engine has started: that is the program's cost, not the page's.
+    if (!FMainThread) return; // no per-thread CPU to read on this system
+    qApp->installEventFilter(&FPersonInput);
+    connect(&FBudgetTimer, &QTimer::timeout, this, &TEngineBrowser::SampleBudget);
+    FBudgetTimer.start(kBudgetSampleMs);
+    SampleBudget();
+}
+
+void TEngineBrowser::SampleBudget() {
+    if (FStopped || !FPage) {
+        FBudgetTimer.stop();
+        return;
+    }
+    TCpuSample sample;
+    sample.At = FClock.elapsed();
+    sample.Renderer = FPage->renderProcessPid();
+    if (sample.Renderer > 0)
+        sample.RendererSeconds =
+            ProcCpuSeconds(QStringLiteral("/proc/%1/stat").arg(sample.Renderer)).value_or(0);
+    sample.MainThreadSeconds =
+        ProcCpuSeconds(QStringLiteral("/proc/self/task/%1/stat").arg(FMainThread)).value_or(0);
+    // The process's count includes its threads that have ended.
+    sample.EngineSeconds =
+        ProcCpuSeconds(QStringLiteral("/proc/self/stat")).value_or(0) - sample.MainThreadSeconds;
+    sample.PersonActed = std::exchange(FPersonInput.Acted, false);
+    if (FBudget.Sample(sample)) FPolicy.StopPage();
+}
+
+void TEngineBrowser::Gesture() {
+    FPolicy.Gesture();
+    FSelfNavigations.Gesture(FClock.elapsed());
 }
 
 TEnginePage *TEngineBrowser::NewPage() {
@@ -354,10 +465,10 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
-            FPolicy.Gesture();
+            Gesture();
             break;
         case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) FPolicy.Gesture();
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) Gesture();
             break;
         default:
             break;
@@ -442,6 +553,12 @@ bool TEngineBrowser::AcceptNavigation(const QUrl &url, QWebEnginePage::Navigatio
     // The quiet page is this object's own, not a page's address for the host to translate.
     const bool quiet = FQuietLoading && url.scheme() == u"data";
     if (FStopped && !quiet) return false;
+    // A page that keeps loading itself is stopped (a refresh of no delay, a reload at load).
+    if (isMainFrame && kind != TNavigationKind::Ours && !quiet &&
+        !FSelfNavigations.Admit(FClock.elapsed())) {
+        FPolicy.StopPage();
+        return false;
+    }
     return FPolicy.AcceptNavigation(url, kind, isMainFrame, quiet);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/browser/EngineSetup.h"
 #include "platform/classlib/Dialogs.h"
 #include "tests/browser/FakeHostSite.h"
+#include "tests/browser/NavigateBrowser.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/UrlRecorder.h"
 #include "tests/support/WebEngineTest.h"
@@ -39,14 +40,6 @@ LONG ReadyState(IBrowserObject *browser) {
 
 ComPtr<IDispatch> Document(IBrowserObject *browser) {
     return DispatchGet(browser, u"Document").AsDispatch();
-}
-
-HRESULT Navigate(IBrowserObject *browser, const QUrl &url) {
-    BSTR text = SysAllocString(url.toString().toStdU16String());
-    VARIANT none = EmptyParam();
-    const HRESULT hr = browser->Navigate(text, &none, &none, &none, &none);
-    SysFreeString(text);
-    return hr;
 }
 
 QWebEngineView *ViewOf(IBrowserObject *browser) {
