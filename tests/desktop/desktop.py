@@ -248,6 +248,10 @@ class Desktop:
         if not number:
             raise RuntimeError("Xvfb did not start")
         base["DISPLAY"] = ":" + number
+        # Only now, with Xvfb running outside it: looking for a free number, Xvfb tries each one's
+        # abstract socket, which a network namespace has of its own, and replaces the socket file
+        # before it takes the lock, so one started in here could take another test's display.
+        isolate_network()
 
         # A session bus of our own; the accessibility bus is started on it.
         read, write = os.pipe()
@@ -556,7 +560,6 @@ def isolate_network():
 def main(program_index=1):
     """Runs the test module's unittest cases with the program path taken from argv."""
     require_packages()
-    isolate_network()
     if len(sys.argv) < 2:
         sys.exit("usage: test_x.py PATH/TO/haoma [unittest arguments]")
     PROGRAM[0] = os.path.abspath(sys.argv[program_index])
