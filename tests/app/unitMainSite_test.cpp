@@ -135,7 +135,7 @@ private Q_SLOTS:
         };
         RightClick(selector);
         QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
-        QVERIFY(!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 200));
+        QVERIFY(!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 500));
         Form1->wb1->OnShowContextMenu = handler;
     }
 
@@ -177,14 +177,17 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         Application->CreateForm(Form1);
+        const unsigned formsOwn = Form1->tmr1->Interval();
         if (interval) Form1->tmr1->SetInterval(interval); // starts it counting again
         interval = Form1->tmr1->Interval();
         Form1->Show();
         QTRY_VERIFY_WITH_TIMEOUT(Count(FServer.RequestedPaths(), UpdatePath) == 1,
                                  static_cast<int>(interval) + 9000);
+        // Shortened, the call comes well before the form's own time would be up: it is the
+        // timer's.
         const qint64 asked = clock.elapsed();
-        QVERIFY2(asked >= interval * 11 / 12 && asked < interval + 6000,
-                 qPrintable(QString::number(asked)));
+        const qint64 latest = interval == formsOwn ? interval + 6000 : formsOwn * 11 / 12;
+        QVERIFY2(asked >= interval * 11 / 12 && asked < latest, qPrintable(QString::number(asked)));
         QVERIFY(!Form1->tmr1->Enabled());
         // A timer left counting would ask again one interval later.
         if (interval == ShortInterval)
