@@ -2,7 +2,14 @@
 include(GNUInstallDirs)
 
 # HAOMA_APP_ID (the desktop entry's name) and HAOMA_ICON_SIZES come from app/.
-set(HAOMA_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/haoma)
+# Debian's folder for this machine's libraries (lib/x86_64-linux-gnu) whatever the install prefix:
+# GNUInstallDirs gives it only for /usr, and the package is made from any tree (the test packs the
+# default one, whose prefix is /usr/local).
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(HAOMA_PRIVATE_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/haoma)
+else()
+  set(HAOMA_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/haoma)
+endif()
 
 # The update library lives in a private folder; the program finds it through its RUNPATH.
 set_target_properties(haoma PROPERTIES INSTALL_RPATH "$ORIGIN/../${HAOMA_PRIVATE_LIBDIR}")

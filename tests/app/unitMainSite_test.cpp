@@ -125,11 +125,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), 10000);
         QApplication::activePopupWidget()->close();
         QTRY_VERIFY(!QApplication::activePopupWidget());
-        // With it, none does.
-        Form1->wb1->OnShowContextMenu = handler;
+        // With it, none does. The engine's menu would open in the same event that asked the
+        // handler, so once it has been asked, a menu would be there.
+        int asked = 0;
+        Form1->wb1->OnShowContextMenu = [&](TWebBrowseEx *sender, DWORD id, POINT *point,
+                                            IUnknown *target, IDispatch *context, HRESULT &result) {
+            ++asked;
+            handler(sender, id, point, target, context, result);
+        };
         RightClick(selector);
-        QVERIFY(
-            !QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 1500));
+        QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
+        QVERIFY(!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 500));
+        Form1->wb1->OnShowContextMenu = handler;
     }
 
     void theSiteLinkUnderlinesOnHoverAndOpensTheSiteOncePerClick() {
@@ -152,42 +159,60 @@ private Q_SLOTS:
         QCOMPARE(FDesktop->Opened[1], site);
     }
 
-    void theUpdateTextIsAskedForOnceAboutSixSecondsAfterStart_data() {
+    // The form's own six seconds on the real clock once; the advert's other outcomes with the
+    // update timer's interval shortened, as a test's clock.
+    void theUpdateTextIsAskedForOnceAfterTheTimersInterval_data() {
         QTest::addColumn<int>("advert");
-        QTest::newRow("the advert loads") << 0;
-        QTest::newRow("the advert is missing") << 1;
-        QTest::newRow("the advert never answers") << 2;
+        QTest::addColumn<unsigned>("interval"); // 0: the form's own
+        QTest::newRow("the advert loads, six seconds") << 0 << 0u;
+        QTest::newRow("the advert loads") << 0 << ShortInterval;
+        QTest::newRow("the advert is missing") << 1 << ShortInterval;
+        QTest::newRow("the advert never answers") << 2 << ShortInterval;
     }
-    void theUpdateTextIsAskedForOnceAboutSixSecondsAfterStart() {
+    void theUpdateTextIsAskedForOnceAfterTheTimersInterval() {
         QFETCH(int, advert);
+        QFETCH(unsigned, interval);
         if (advert == 1) FServer.RemovePage(AdPath);
         if (advert == 2) FServer.HoldPath(AdPath);
         QElapsedTimer clock;
         clock.start();
         Application->CreateForm(Form1);
+        const unsigned formsOwn = Form1->tmr1->Interval();
+        if (interval) Form1->tmr1->SetInterval(interval); // starts it counting again
+        interval = Form1->tmr1->Interval();
         Form1->Show();
-        QTRY_VERIFY_WITH_TIMEOUT(Count(FServer.RequestedPaths(), UpdatePath) == 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Count(FServer.RequestedPaths(), UpdatePath) == 1,
+                                 static_cast<int>(interval) + 9000);
+        // Shortened, the call comes well before the form's own time would be up: it is the
+        // timer's.
         const qint64 asked = clock.elapsed();
-        QVERIFY2(asked >= 5500 && asked < 12000, qPrintable(QString::number(asked)));
+        const qint64 latest = interval == formsOwn ? interval + 6000 : formsOwn * 11 / 12;
+        QVERIFY2(asked >= interval * 11 / 12 && asked < latest, qPrintable(QString::number(asked)));
         QVERIFY(!Form1->tmr1->Enabled());
-        QTest::qWait(1500);
+        // A timer left counting would ask again one interval later.
+        if (interval == ShortInterval)
+            QVERIFY(!QTest::qWaitFor(
+                [this] { return Count(FServer.RequestedPaths(), UpdatePath) > 1; }, 3 * interval));
         QCOMPARE(Count(FServer.RequestedPaths(), UpdatePath), 1);
     }
 
-    void closingWithinSixSecondsMeansNoUpdateCheck() {
-        QElapsedTimer clock;
-        clock.start();
+    void closingBeforeTheTimerRunsOutMeansNoUpdateCheck() {
         Application->CreateForm(Form1);
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        QTest::qWait(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(Count(FServer.RequestedPaths(), AdPath), 1, 15000);
+        QVERIFY(Form1->tmr1->Counting());
+        // Shortened just before the close: a timer that outlived its window would run out soon.
+        Form1->tmr1->SetInterval(ShortInterval);
         FApp.reset(); // closes the window with all its parts
         Form1 = nullptr;
-        QTest::qWait(static_cast<int>(std::max<qint64>(0, 7500 - clock.elapsed())));
-        QCOMPARE(Count(FServer.RequestedPaths(), UpdatePath), 0);
+        QVERIFY(!QTest::qWaitFor([&] { return Count(FServer.RequestedPaths(), UpdatePath) > 0; },
+                                 3 * ShortInterval));
     }
 
 private:
+    static constexpr unsigned ShortInterval = 400;
+
     void StartAndLoad() {
         Application->CreateForm(Form1);
         Form1->Show();

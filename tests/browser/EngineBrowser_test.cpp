@@ -374,8 +374,8 @@ private Q_SLOTS:
         QCOMPARE(Navigate(FBrowser.Get(), FServer.Url("/endless")), S_OK);
         QTRY_COMPARE_WITH_TIMEOUT(ReadyState(FBrowser.Get()), READYSTATE_INTERACTIVE, 20000);
         QVERIFY(Document(FBrowser.Get()));
-        QTest::qWait(300);
-        QCOMPARE(ReadyState(FBrowser.Get()), READYSTATE_INTERACTIVE);
+        QVERIFY(!QTest::qWaitFor(
+            [&] { return ReadyState(FBrowser.Get()) != READYSTATE_INTERACTIVE; }, 300));
     }
 
     void documentCallsByNameReplaceItsContent() {
@@ -421,8 +421,8 @@ private Q_SLOTS:
         RightClick(selector);
         QTRY_COMPARE_WITH_TIMEOUT(FSite->Count("ShowContextMenu"), 1, 10000);
         QCOMPARE(FSite->LastMenuId, menuId);
-        QTest::qWait(200);
-        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        // The engine's menu would open in the event that asked the host.
+        QVERIFY(!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 200));
     }
 
     void selectedTextGivesTheSelectionMenu() {
@@ -639,8 +639,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
         QCOMPARE(FOpenedOutside[0], FServer.Url("/elsewhere"));
         Click("#ftpblank");
-        QTest::qWait(500);
-        QCOMPARE(FOpenedOutside.size(), 1);
+        QVERIFY(!QTest::qWaitFor([&] { return FOpenedOutside.size() > 1; }, 500));
         QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
         QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
         QVERIFY(!FServer.RequestedPaths().contains("/elsewhere"));
@@ -654,7 +653,9 @@ private Q_SLOTS:
                      ->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows));
         LoadAndWait(FServer.Url("/flood"));
         QTRY_COMPARE_WITH_TIMEOUT(ViewOf(FBrowser.Get())->title(), QStringLiteral("done"), 20000);
-        QTest::qWait(500);
+        QVERIFY(!QTest::qWaitFor(
+            [&] { return !FOpenedOutside.isEmpty() || QApplication::topLevelWidgets().size() > 1; },
+            500));
         qInfo("launches of the default browser for 300 window.open() in a loop, 100 on a timer "
               "and 100 scripted link clicks: %lld",
               static_cast<long long>(FOpenedOutside.size()));
@@ -692,7 +693,7 @@ private Q_SLOTS:
         QTest::mouseClick(view->focusProxy(), Qt::MouseButton(button),
                           Qt::KeyboardModifiers(modifiers), at);
         QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
-        QTest::qWait(700);
+        QVERIFY(!QTest::qWaitFor([&] { return FOpenedOutside.size() > 1; }, 700));
         qInfo("launches for one real click on %s: %lld", qPrintable(selector),
               static_cast<long long>(FOpenedOutside.size()));
         QCOMPARE(FOpenedOutside.size(), 1);
@@ -702,8 +703,7 @@ private Q_SLOTS:
         QTest::mouseClick(view->focusProxy(), Qt::MouseButton(button),
                           Qt::KeyboardModifiers(modifiers), at);
         QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 2, 10000);
-        QTest::qWait(500);
-        QCOMPARE(FOpenedOutside.size(), 2);
+        QVERIFY(!QTest::qWaitFor([&] { return FOpenedOutside.size() > 2; }, 500));
     }
 
     void enterOnAFocusedLinkOpensItOnce() {
@@ -717,8 +717,7 @@ private Q_SLOTS:
                     .toBool());
         QTest::keyClick(view->focusProxy(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
-        QTest::qWait(500);
-        QCOMPARE(FOpenedOutside.size(), 1);
+        QVERIFY(!QTest::qWaitFor([&] { return FOpenedOutside.size() > 1; }, 500));
         QCOMPARE(FOpenedOutside[0], FServer.Url("/elsewhere"));
     }
 
@@ -748,16 +747,16 @@ private Q_SLOTS:
         Click("#link");
         QTRY_COMPARE_WITH_TIMEOUT(FOpenedOutside.size(), 1, 10000);
         QCOMPARE(FOpenedOutside[0], FServer.Url("/other"));
-        QTest::qWait(300);
-        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
+        QVERIFY(!QTest::qWaitFor(
+            [&] { return ViewOf(FBrowser.Get())->url() != FServer.Url("/page"); }, 300));
     }
 
     void aRemotePageNeverOpensALocalFile() {
         StartBrowser();
         LoadAndWait(FServer.Url("/page"));
         Click("#local");
-        QTest::qWait(500);
-        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
+        QVERIFY(!QTest::qWaitFor(
+            [&] { return ViewOf(FBrowser.Get())->url() != FServer.Url("/page"); }, 500));
     }
 
     void aTranslatedAddressNeverOpensALocalFileFromARemotePage() {
@@ -766,9 +765,12 @@ private Q_SLOTS:
         FSite->TranslateTo = u"file:///etc/hostname";
         Click("#link");
         QTRY_COMPARE_WITH_TIMEOUT(FSite->Count("TranslateUrl"), 1, 10000);
-        QTest::qWait(500);
-        QCOMPARE(ViewOf(FBrowser.Get())->url(), FServer.Url("/page"));
-        QVERIFY(!FServer.RequestedPaths().contains("/other"));
+        QVERIFY(!QTest::qWaitFor(
+            [&] {
+                return ViewOf(FBrowser.Get())->url() != FServer.Url("/page") ||
+                       FServer.RequestedPaths().contains("/other");
+            },
+            500));
     }
 
     void acceleratorsGoToTheHostFirst_data() {
@@ -875,15 +877,18 @@ private Q_SLOTS:
         QCOMPARE(EvaluateJavaScript(view, "location.href").toString(),
                  QStringLiteral("about:blank"));
 
-        // What a person sees: the whole panel, page included, in the panel's one colour.
-        QTest::qWait(300);
-        const QImage pixels = QGuiApplication::primaryScreen()->grabWindow(panel.winId()).toImage();
-        QVERIFY(!pixels.isNull());
-        int others = 0;
-        for (int y = 0; y < pixels.height(); ++y)
-            for (int x = 0; x < pixels.width(); ++x)
-                if (pixels.pixelColor(x, y) != QColor(10, 200, 30)) ++others;
-        QCOMPARE(others, 0);
+        // What a person sees, once the page is painted: the whole panel, page included, in the
+        // panel's one colour.
+        const auto othersOnScreen = [&] {
+            const QImage pixels =
+                QGuiApplication::primaryScreen()->grabWindow(panel.winId()).toImage();
+            int others = pixels.isNull() ? 1 : 0;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    if (pixels.pixelColor(x, y) != QColor(10, 200, 30)) ++others;
+            return others;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(othersOnScreen(), 0, 5000);
         QVERIFY(!FSite->TranslatedFrom.join(' ').contains(u"data:"));
 
         // A panel that changes its colour later (the skin comes on activation) takes the page.

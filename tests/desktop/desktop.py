@@ -12,6 +12,7 @@ import contextlib
 import ctypes
 import http.server
 import os
+import random
 import shutil
 import signal
 import socket
@@ -234,6 +235,27 @@ class Desktop:
         shutil.rmtree(self.tmp, ignore_errors=True)
         return False
 
+    def _start_xvfb(self, env):
+        """Starts Xvfb on a display number of its own and returns the number once it answers.
+        Not `-displayfd`: with it Xvfb takes no lock and tries a number by its abstract socket,
+        which each network namespace has apart, and so takes the socket file of a server outside
+        (or of one still closing) that holds the same number. An explicit one is locked first; a
+        random one, well above those people and xvfb-run use, is hardly ever held (then the next
+        try)."""
+        for _ in range(20):
+            number = random.randrange(1000, 31000)
+            proc = self._spawn(["Xvfb", f":{number}", "-screen", "0", self.screen, "-nolisten",
+                                "tcp", "-auth", "/dev/null"], env, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 60
+            while proc.poll() is None and time.monotonic() < deadline:
+                if _lock_holder(number) == proc.pid and _answers(number):
+                    return number
+                time.sleep(0.02)
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        raise RuntimeError("Xvfb did not start")
+
     def _spawn(self, args, env, **kw):
         proc = subprocess.Popen(args, env=env, start_new_session=True, **kw)
         self.procs.append(proc)
@@ -246,16 +268,7 @@ class Desktop:
         base["HOME"] = self.tmp  # no settings of the person running the tests
         base["LANG"] = "zh_CN.UTF-8" if os.path.exists("/usr/lib/locale/zh_CN.utf8") else "C.UTF-8"
 
-        # Xvfb picks a free display and writes its number down the pipe.
-        read, write = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-nolisten", "tcp",
-                     "-auth", "/dev/null"], base, pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        base["DISPLAY"] = ":" + number
+        base["DISPLAY"] = ":%d" % self._start_xvfb(base)
 
         # A session bus of our own; the accessibility bus is started on it.
         read, write = os.pipe()
@@ -546,6 +559,24 @@ def session():
         _SESSION.append(Desktop(PROGRAM[0]).__enter__())
         atexit.register(lambda: _SESSION[0].__exit__(None, None, None))
     return _SESSION[0]
+
+
+def _lock_holder(number):
+    """The process id in the display's lock file, if there is one."""
+    with contextlib.suppress(OSError, ValueError):
+        with open(f"/tmp/.X{number}-lock") as f:
+            return int(f.read().strip())
+    return None
+
+
+def _answers(number):
+    """Whether a client can connect to the display's socket."""
+    with socket.socket(socket.AF_UNIX) as s:
+        try:
+            s.connect(f"\0/tmp/.X11-unix/X{number}")
+            return True
+        except OSError:
+            return False
 
 
 def isolate_network():

@@ -8,10 +8,12 @@ numbers through -displayfd) and needs only python3's standard library.
 """
 
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 PROGRAM = ""
@@ -19,6 +21,10 @@ XWATCH = ""
 VERSION = "1.0.8.3"
 # Guards against a hang only: a program that opened its window instead of answering would wait.
 LIMIT = 60
+# How long an ordinary run is watched for output after its window maps: time for the engine to
+# start and the advertisement page to fail offline, which from outside shows no moment of its own
+# (the panel is its one colour before and after). Output ends the watch at once.
+QUIET = 4
 
 
 def bare_environment(**extra):
@@ -161,7 +167,10 @@ class QuietRun(unittest.TestCase):
         self.runtime = os.path.join(self.home, "runtime")
         os.mkdir(self.runtime, 0o700)
 
-    def run_window(self, display, **extra):
+    def run_window(self, display, wanted=None, **extra):
+        """Starts the program, waits for its window, then watches its standard error: until the
+        text `wanted` has come, or else for QUIET seconds or until anything comes (what an
+        ordinary run must not write). Then closes the window; returns the exit code and output."""
         env = bare_environment(DISPLAY=display, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                                **extra)
         with subprocess.Popen([XWATCH], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -173,12 +182,9 @@ class QuietRun(unittest.TestCase):
                     try:
                         mapped = watch.stdout.readline().split()
                         self.assertEqual(mapped[:1], ["mapped"], "no window was mapped")
-                        # Time for the engine to start and the advertisement page to fail offline.
-                        try:
-                            program.wait(timeout=4)
-                            self.fail("the program ended before its window was closed")
-                        except subprocess.TimeoutExpired:
-                            pass
+                        early = self.watch_errors(program, wanted)
+                        self.assertIsNone(program.poll(),
+                                          "the program ended before its window was closed")
                         watch.stdin.write("close\n")
                         watch.stdin.flush()
                         out, err = program.communicate(timeout=LIMIT)
@@ -187,7 +193,23 @@ class QuietRun(unittest.TestCase):
                             program.kill()
             finally:
                 watch.kill()
-        return program.returncode, out.decode(errors="replace"), err.decode(errors="replace")
+        return (program.returncode, out.decode(errors="replace"),
+                (early + err).decode(errors="replace"))
+
+    @staticmethod
+    def watch_errors(program, wanted):
+        """What the program writes on standard error while it is watched (see run_window)."""
+        seen = b""
+        deadline = time.monotonic() + (LIMIT if wanted else QUIET)
+        while (wanted.encode() not in seen) if wanted else not seen:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([program.stderr], [], [], left)[0]:
+                break
+            chunk = os.read(program.stderr.fileno(), 65536)
+            if not chunk:
+                break
+            seen += chunk
+        return seen
 
     def test_an_ordinary_run_writes_nothing_on_standard_error(self):
         # The engine's GPU side logs its errors now and then, not every time: two runs.
@@ -200,7 +222,9 @@ class QuietRun(unittest.TestCase):
 
     def test_the_users_own_logging_rules_still_win(self):
         with Xvfb() as x:
-            code, _, err = self.run_window(x.display, QT_LOGGING_RULES="qt.webenginecontext.info=true")
+            # Watched until the engine's own line comes, not for a fixed time.
+            code, _, err = self.run_window(x.display, wanted="qt.webenginecontext",
+                                           QT_LOGGING_RULES="qt.webenginecontext.info=true")
         self.assertEqual(code, 0, err)
         self.assertIn("qt.webenginecontext", err)
 

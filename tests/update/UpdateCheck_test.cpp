@@ -306,18 +306,18 @@ void TUpdateCheckTest::staysResponsiveWhileTheServerStalls() {
     QFETCH(QByteArray, path);
     TTicker ticker;
     TUpdateCheck check;
-    check.SetTimeout(3s);
+    check.SetTimeout(1s);
     QSignalSpy finished(&check, &TUpdateCheck::Finished);
     QVERIFY(check.Start(0, FServer->Address(path).constData()));
 
-    QTRY_COMPARE(FServer->RequestedPaths().last(), QString::fromLatin1(path));
+    QTRY_COMPARE(FServer->RequestedPaths().value(FServer->RequestedPaths().size() - 1),
+                 QString::fromLatin1(path));
     const int ticks = ticker.Ticks;
-    QTRY_VERIFY(ticker.Ticks >= ticks + 5);
-    QVERIFY(check.IsRunning());
-    QVERIFY(finished.isEmpty());
-
     QVERIFY(finished.wait(10'000));
     QCOMPARE(finished.first().first().value<TOutcome>(), TOutcome::TimedOut);
+    // The loop went on while the server stalled: a check that waited on its socket instead would
+    // have let a tick or none through in that second, not about twenty.
+    QVERIFY2(ticker.Ticks >= ticks + 5, qPrintable(QString::number(ticker.Ticks - ticks)));
     QTRY_COMPARE(FServer->OpenConnections(), 0);
     QVERIFY(Notices().isEmpty());
 }

@@ -113,8 +113,9 @@ private Q_SLOTS:
         QVERIFY(ClickElement(View(), selector, Qt::RightButton));
         if (handled) {
             QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 10000);
-            QTest::qWait(300);
-            QCOMPARE(QApplication::activePopupWidget(), nullptr);
+            // The engine's menu would open in the event that asked the handler.
+            QVERIFY(
+                !QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 300));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()),
                                      10000);
@@ -246,7 +247,10 @@ private Q_SLOTS:
         offered.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_VERIFY(!offered.isEmpty());
-        QTest::qWait(300); // time for the page to see the key, if it gets it
+        // Time for the page to see the key, if it gets it: as soon as it has.
+        const bool pageSawAKey = QTest::qWaitFor(
+            [&] { return !EvaluateJavaScript(View(), "window.keys").toList().isEmpty(); }, 300);
+        QCOMPARE(pageSawAKey, !pageSees.isEmpty());
         const QStringList seen = EvaluateJavaScript(View(), "window.keys").toStringList();
         QCOMPARE(seen, pageSees.isEmpty() ? QStringList() : QStringList{pageSees});
         QCOMPARE(FDefaultClicks, defaultClicks);
