@@ -104,6 +104,10 @@ struct TSchemeCase {
     bool Allowed;
 };
 
+void PrintTo(const TSchemeCase &c, std::ostream *os) {
+    *os << c.Url << (c.MainFrame ? " (main frame)" : " (sub-frame)");
+}
+
 const TSchemeCase kSchemeCases[] = {
     {"http://127.0.0.1/a", true, true},     {"HTTPS://example.org/", true, true},
     {"file:///home/a.html", true, true}, // a local file is the caller's to refuse
