@@ -540,8 +540,10 @@ private Q_SLOTS:
         const qint64 sizeBefore = ResidentKiB();
         const qint64 cpuBefore = ProcessorMs();
         QCOMPARE(Navigate(FBrowser.Get(), FServer.Url(path)), S_OK);
-        // A soak, not a wait for anything: the flood runs for this long.
-        constexpr int kSoakMs = 10000;
+        // A soak, not a wait for anything: the flood runs for this long, which is long enough
+        // for an unchecked one to show (permission requests left pending grew this process by
+        // about 23 MiB a second, a title flood spent more than a core of it).
+        constexpr int kSoakMs = 4000;
         QTest::qWait(kSoakMs);
         const qint64 sizeAfter = ResidentKiB();
         const qint64 cpuAfter = ProcessorMs();

@@ -60,7 +60,9 @@ FLOODS = {
                    b"navigator.geolocation.getCurrentPosition(f, f); }</script>",
     "console": b"<script>for (var i = 0;; i++) console.log('flood ' + i);</script>",
 }
-SOAK_S = 15
+# Long enough for an unchecked flood to show: left pending, permission requests grew the program
+# by about 100 MiB a second; a title or console flood kept it about half busy from the start.
+SOAK_S = 8
 
 
 class HostilePage(unittest.TestCase):
@@ -131,7 +133,9 @@ class HostilePage(unittest.TestCase):
             with self.subTest(flood=name):
                 self.assertLess(size - ordinary, 64 * 1024,
                                 f"{name}: the main process grew by more than 64 MiB over the ordinary page's")
-                self.assertLess(cpu, SOAK_S / 3, f"{name}: the main process spun for the page")
+                # On its leash a flood costs the main process a few hundredths of a second each
+                # second; unchecked, about half of each.
+                self.assertLess(cpu, SOAK_S / 5, f"{name}: the main process spun for the page")
 
 
 if __name__ == "__main__":
