@@ -368,9 +368,11 @@ private Q_SLOTS:
                                           qPrintable(QStringLiteral("renderer %1").arg(pid)),
                                           10000);
 
-        // After that, the processes are near idle (under a twentieth of a core: 0.1 CPU-s in 2 s;
-        // a quiet page costs about 0.01) and nothing more is asked of the server.
+        // After that, once the quiet page is in place (through GL that costs the engine about 0.1
+        // CPU-s at once), the processes are near idle: under a twentieth of a core, 0.1 CPU-s in
+        // 2 s, where a quiet page costs 0.00-0.04. Nothing more is asked of the server.
         FServer.ForgetRequests();
+        QTest::qWait(1000);
         TCpuMeter after({view});
         QTest::qWait(2000);
         Print(after.Report(QStringLiteral("%1 after the stop").arg(path)));
