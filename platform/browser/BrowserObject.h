@@ -55,3 +55,8 @@ using TBrowserObjectFactory = std::function<ComPtr<IBrowserObject>()>;
 ComPtr<IBrowserObject> CreateBrowserObject();
 /// Replaces the factory (an empty function restores the engine's).
 void SetBrowserObjectFactoryForTesting(TBrowserObjectFactory factory);
+/// Makes the page's CPU budget and its bound on navigations of its own, in browser objects made
+/// from now on, work over a window of windowMs instead of the real one, sampled as often within
+/// it and with the same budget a second: a hostile page is stopped in a fraction of the time. 0
+/// restores the real window.
+void SetPageBudgetWindowForTesting(std::int64_t windowMs);

@@ -56,6 +56,13 @@ const QString kHostStyleScript = QStringLiteral("haoma-browser-host-style");
 // budget's window, seldom enough to cost nothing (three small reads of /proc).
 constexpr int kBudgetSampleMs = 1000;
 
+// The budget's window in browser objects made from now on, when a test has shortened it; 0 for
+// the real one.
+std::int64_t &BudgetWindowForTesting() {
+    static std::int64_t windowMs = 0;
+    return windowMs;
+}
+
 // The CPU-seconds (user and system) in a /proc stat file; none when it cannot be read.
 std::optional<double> ProcCpuSeconds(const QString &path) {
 #ifdef Q_OS_LINUX
@@ -234,10 +241,12 @@ private:
     quint64 FLoads = 0;     // loads started: a late answer about an earlier document is dropped
     qint64 FMainThread = 0; // the thread that runs the window and the engine's browser side
     QElapsedTimer FClock;
-    TPageBudget FBudget;
+    const std::int64_t FBudgetWindowMs = BudgetWindowForTesting() > 0 ? BudgetWindowForTesting()
+                                                                      : TPageBudget::WindowMs;
+    TPageBudget FBudget{FBudgetWindowMs};
     QTimer FBudgetTimer;
     TPersonInput FPersonInput;
-    TSelfNavigationBound FSelfNavigations;
+    TSelfNavigationBound FSelfNavigations{FBudgetWindowMs};
 };
 
 void TEnginePage::javaScriptAlert(const QUrl &origin, const QString &text) {
@@ -324,7 +333,8 @@ void TEngineBrowser::StartBudget() {
     if (!FMainThread) return; // no per-thread CPU to read on this system
     qApp->installEventFilter(&FPersonInput);
     connect(&FBudgetTimer, &QTimer::timeout, this, &TEngineBrowser::SampleBudget);
-    FBudgetTimer.start(kBudgetSampleMs);
+    // As many samples in a shortened window as in the real one.
+    FBudgetTimer.start(int(kBudgetSampleMs * FBudgetWindowMs / TPageBudget::WindowMs));
     SampleBudget();
 }
 
@@ -678,4 +688,8 @@ ComPtr<IBrowserObject> CreateBrowserObject() {
 
 void SetBrowserObjectFactoryForTesting(TBrowserObjectFactory factory) {
     TestingFactory() = std::move(factory);
+}
+
+void SetPageBudgetWindowForTesting(std::int64_t windowMs) {
+    BudgetWindowForTesting() = windowMs;
 }

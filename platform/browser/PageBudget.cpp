@@ -17,18 +17,18 @@ bool TPageBudget::Sample(const TCpuSample &sample) {
         FInWindow += spent;
     }
     FLast = sample;
-    while (!FSpent.empty() && FSpent.front().At <= sample.At - WindowMs) {
+    while (!FSpent.empty() && FSpent.front().At <= sample.At - FWindowMs) {
         FInWindow -= FSpent.front().Seconds;
         FSpent.pop_front();
     }
     // The sum is kept, not summed again: a rounding error below zero is no spending.
     FInWindow = std::max(FInWindow, 0.0);
-    return FInWindow > CpuPerSecond * WindowMs / 1000.0;
+    return FInWindow > CpuPerSecond * FWindowMs / 1000.0;
 }
 
 bool TSelfNavigationBound::Admit(std::int64_t now) {
     if (FGestureAt && now - *FGestureAt <= GestureLifetimeMs) return true;
-    while (!FTimes.empty() && FTimes.front() <= now - WindowMs)
+    while (!FTimes.empty() && FTimes.front() <= now - FWindowMs)
         FTimes.pop_front();
     if (FTimes.size() >= std::size_t(MaxNavigations)) return false;
     FTimes.push_back(now);

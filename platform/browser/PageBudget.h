@@ -48,6 +48,9 @@ public:
     /// CPU-seconds a second the page may spend, on average over the window.
     static constexpr double CpuPerSecond = 0.5;
 
+    /// A window other than WindowMs is for tests that cannot wait for the real one.
+    explicit TPageBudget(std::int64_t windowMs = WindowMs) : FWindowMs(windowMs) {}
+
     /// Takes a sample (in the order taken); true once the CPU the page spent in the last window
     /// is past its budget.
     bool Sample(const TCpuSample &sample);
@@ -59,6 +62,7 @@ private:
         std::int64_t At;
         double Seconds;
     };
+    std::int64_t FWindowMs;
     std::optional<TCpuSample> FLast;
     std::deque<TSpent> FSpent;
     double FInWindow = 0;
@@ -73,12 +77,16 @@ public:
     /// How long after the person's input a navigation is the person's doing.
     static constexpr std::int64_t GestureLifetimeMs = 5000;
 
+    /// A window other than WindowMs is for tests that cannot wait for the real one.
+    explicit TSelfNavigationBound(std::int64_t windowMs = WindowMs) : FWindowMs(windowMs) {}
+
     /// A mouse button or key went down on the page.
     void Gesture(std::int64_t now) { FGestureAt = now; }
     /// A navigation of the page's own at now; false once it is past the bound.
     bool Admit(std::int64_t now);
 
 private:
+    std::int64_t FWindowMs;
     std::optional<std::int64_t> FGestureAt;
     std::deque<std::int64_t> FTimes;
 };

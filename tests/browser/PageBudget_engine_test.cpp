@@ -270,6 +270,19 @@ QByteArray HeavyAnimationPage() {
     return page;
 }
 
+// The budget's window in the tests that watch a page be stopped: a fifth of the real one, so
+// that each hostile page is stopped in about a second, not five. One row keeps the real window.
+constexpr int kShortWindowMs = TPageBudget::WindowMs / 5;
+
+#ifdef HAOMA_TEST_ON_GL
+// The real minute is watched in software (page_budget_engine); through GL, where the small
+// animation costs most, two full budget windows after the banner has loaded show as well that
+// neither advert is stopped.
+constexpr int kOrdinaryAdvertsMs = 2 * TPageBudget::WindowMs + 5000;
+#else
+constexpr int kOrdinaryAdvertsMs = 60000;
+#endif
+
 } // namespace
 
 class TPageBudgetEngineTest : public QObject {
@@ -310,27 +323,31 @@ private Q_SLOTS:
         }
         FBrowsers.clear();
         FSites.clear();
+        SetPageBudgetWindowForTesting(0);
     }
 
     void aHostilePageIsStoppedAndLeavesTheProcessesIdle_data() {
         QTest::addColumn<QString>("path");
-        QTest::newRow("spin loop") << "/spin";
-        QTest::newRow("busy animation frames") << "/busy-frames";
-        QTest::newRow("four spinning workers") << "/workers";
-        QTest::newRow("meta refresh 0") << "/meta-refresh";
-        QTest::newRow("reload at load") << "/reload";
-        QTest::newRow("heavy CSS animation") << "/heavy-animation";
-        QTest::newRow("spin loop in another site's frame") << "/framed-spin";
+        QTest::addColumn<int>("windowMs"); // the budget's and the navigation bound's
+        QTest::newRow("spin loop, real window") << "/spin" << int(TPageBudget::WindowMs);
+        QTest::newRow("busy animation frames") << "/busy-frames" << kShortWindowMs;
+        QTest::newRow("four spinning workers") << "/workers" << kShortWindowMs;
+        QTest::newRow("meta refresh 0") << "/meta-refresh" << kShortWindowMs;
+        QTest::newRow("reload at load") << "/reload" << kShortWindowMs;
+        QTest::newRow("heavy CSS animation") << "/heavy-animation" << kShortWindowMs;
+        QTest::newRow("spin loop in another site's frame") << "/framed-spin" << kShortWindowMs;
     }
     void aHostilePageIsStoppedAndLeavesTheProcessesIdle() {
         QFETCH(QString, path);
+        QFETCH(int, windowMs);
+        SetPageBudgetWindowForTesting(windowMs);
         QWebEngineView *view = StartBrowser(0);
         QWebEnginePage *hostile = view->page();
         FServer.ForgetRequests();
         TCpuMeter meter({view});
         QCOMPARE(Navigate(FBrowsers[0].Get(), FServer.Url(path)), S_OK);
-        // The budget's window is ten seconds; the wait allows for a machine that is busy.
-        constexpr int waitMs = 30000;
+        // Three of the budget's real windows: the wait allows for a machine that is busy.
+        constexpr int waitMs = 3 * TPageBudget::WindowMs;
         QElapsedTimer waited;
         waited.start();
         while (view->page() == hostile && waited.elapsed() < waitMs)
@@ -351,18 +368,21 @@ private Q_SLOTS:
                                           qPrintable(QStringLiteral("renderer %1").arg(pid)),
                                           10000);
 
-        // After that, the processes are near idle and nothing more is asked of the server.
+        // After that, once the quiet page is in place (through GL that costs the engine about 0.1
+        // CPU-s at once), the processes are near idle: under a twentieth of a core, 0.1 CPU-s in
+        // 2 s, where a quiet page costs 0.00-0.04. Nothing more is asked of the server.
         FServer.ForgetRequests();
+        QTest::qWait(1000);
         TCpuMeter after({view});
-        QTest::qWait(5000);
+        QTest::qWait(2000);
         Print(after.Report(QStringLiteral("%1 after the stop").arg(path)));
-        QVERIFY2(after.Renderer() + after.Main() < 0.25, qPrintable(after.Report(path)));
+        QVERIFY2(after.Renderer() + after.Main() < 0.1, qPrintable(after.Report(path)));
         QCOMPARE(FServer.RequestedPaths(), QStringList());
         QCOMPARE(EvaluateJavaScript(view, "location.href").toString(),
                  QStringLiteral("about:blank"));
     }
 
-    void ordinaryAnimatedAdvertsKeepRunningForAMinute() {
+    void ordinaryAnimatedAdvertsKeepRunning() {
         // Both at once, each in a browser of its own: the main process works for both, and still
         // neither goes past the budget.
         QWebEngineView *banner = StartBrowser(0);
@@ -375,7 +395,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             EvaluateJavaScript(banner, "document.getElementById('banner').complete").toBool(),
             20000);
-        QTest::qWait(60000);
+        QTest::qWait(kOrdinaryAdvertsMs);
         Print(meter.Report(QStringLiteral("banner and small animation")));
         Print(QStringLiteral("  banner renderer %1 CPU-s, small animation renderer %2 CPU-s")
                   .arg(meter.RendererOf(banner), 0, 'f', 2)
@@ -413,7 +433,10 @@ private Q_SLOTS:
 
     void aPersonTypingInTheWindowNeverStopsTheAdvert() {
         // A field beside the advert whose every key keeps the main thread busy for 40 ms: most
-        // of a core while the person types, which is the person's and not the page's.
+        // of a core while the person types, which is the person's and not the page's. Three of
+        // the shortened budget windows: a main thread counted as the page's would be past the
+        // budget in the first.
+        SetPageBudgetWindowForTesting(kShortWindowMs);
         QWebEngineView *banner = StartBrowser(0);
         QWebEnginePage *page = banner->page();
         QCOMPARE(Navigate(FBrowsers[0].Get(), FServer.Url("/banner")), S_OK);
@@ -430,7 +453,7 @@ private Q_SLOTS:
         TCpuMeter meter({banner});
         QElapsedTimer typing;
         typing.start();
-        while (typing.elapsed() < 15000 && banner->page() == page) {
+        while (typing.elapsed() < 3 * kShortWindowMs && banner->page() == page) {
             QTest::keyClick(&field, Qt::Key_1);
             if (field.text().size() > 20) field.clear();
             QTest::qWait(10);
@@ -492,7 +515,7 @@ int main(int argc, char **argv) {
 #ifdef HAOMA_TEST_ON_GL
     QStringList arguments = QApplication::arguments();
     if (arguments.size() == 1)
-        arguments << QStringLiteral("ordinaryAnimatedAdvertsKeepRunningForAMinute")
+        arguments << QStringLiteral("ordinaryAnimatedAdvertsKeepRunning")
                   << QStringLiteral("aHostilePageIsStoppedAndLeavesTheProcessesIdle:heavy CSS "
                                     "animation");
     const int result = QTest::qExec(&test, arguments);

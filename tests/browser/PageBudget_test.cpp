@@ -130,6 +130,25 @@ TEST(PageBudget, ASampleThatComesLateCountsAllItsCpu) {
     EXPECT_TRUE(feeder.Budget.Sample(feeder.Now));
 }
 
+TEST(PageBudget, AShorterWindowKeepsTheBudgetASecond) {
+    // A fifth of the window, sampled five times as often: the same loads stop on the same
+    // sample as in the real window (JustUnderInTheRenderer, JustOverInTheRenderer above).
+    constexpr std::int64_t window = TPageBudget::WindowMs / 5, every = kSecond / 5;
+    auto stoppedAt = [](double cpuPerSecond) {
+        TPageBudget budget(window);
+        TCpuSample now{0, 100, 0.3, 0.5, 2.0, false};
+        budget.Sample(now);
+        for (int i = 0; i < 300; ++i) {
+            now.At += every;
+            now.RendererSeconds += cpuPerSecond * every / kSecond;
+            if (budget.Sample(now)) return i;
+        }
+        return -1;
+    };
+    EXPECT_EQ(stoppedAt(0.96 * kBudget), -1);
+    EXPECT_EQ(stoppedAt(1.2 * kBudget), 8);
+}
+
 TEST(PageBudget, TheFirstSampleIsOnlyWhereCountingStarts) {
     // What the processes spent before the page's budget began (starting the engine) is not the
     // page's.
@@ -159,6 +178,17 @@ TEST(SelfNavigationBound, ARefreshEveryFewSecondsGoesOnForEver) {
     for (std::int64_t now = 0; now < TSelfNavigationBound::WindowMs && !refused; now += every - 100)
         refused = !faster.Admit(now);
     EXPECT_TRUE(refused);
+}
+
+TEST(SelfNavigationBound, AShorterWindowHoldsAsMany) {
+    constexpr std::int64_t window = TSelfNavigationBound::WindowMs / 5;
+    TSelfNavigationBound bound(window);
+    std::int64_t now = 1000;
+    for (int i = 0; i < TSelfNavigationBound::MaxNavigations; ++i)
+        EXPECT_TRUE(bound.Admit(now += 10)) << i;
+    EXPECT_FALSE(bound.Admit(now += 10));
+    // Past the shorter window, the page's navigations are admitted again.
+    EXPECT_TRUE(bound.Admit(now += window));
 }
 
 TEST(SelfNavigationBound, NavigationsSoonAfterThePersonsInputAreThePersons) {

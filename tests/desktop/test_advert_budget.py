@@ -88,13 +88,14 @@ class AdvertBudget(unittest.TestCase):
                 spent = meter.spent()
                 requests = d.site.requests.count(desktop.AD_PATH)
                 after = Meter(d.app_proc.pid)
-                time.sleep(5)
+                time.sleep(2)
                 idle = after.spent()
                 with open("/proc/loadavg") as f:
                     load = " ".join(f.read().split()[:3])
                 print(f"{name}: quiet after {stopped_after:.1f} s, {spent:.2f} CPU-s until then, {requests} requests;"
-                      f" then {idle:.2f} CPU-s in 5 s (program and its helpers); load average {load}")
-                self.assertLess(idle, 0.5, "the program is not idle once the advert is quiet")
+                      f" then {idle:.2f} CPU-s in 2 s (program and its helpers); load average {load}")
+                # A tenth of a core: the spin loop alone would be ten times that.
+                self.assertLess(idle, 0.2, "the program is not idle once the advert is quiet")
                 self.assertEqual(d.site.requests.count(desktop.AD_PATH), requests, "the advert loaded again")
                 d.grab(*d.extents(frame)).save(f"advert-budget-{name.replace(' ', '-')}")
                 # The window answers as ever.
@@ -110,9 +111,9 @@ class AdvertBudget(unittest.TestCase):
         frame, panel = self.launch_with(PULSE)
         desktop.wait_for(lambda: len(self.grab(panel).colours()) > 2, "the advert on screen", 60)
         meter = Meter(d.app_proc.pid)
-        time.sleep(25)  # past the budget's window of ten seconds, twice
+        time.sleep(12)  # more than the budget's window of ten seconds
         spent = meter.spent()
-        print(f"small animation: {spent:.2f} CPU-s in 25 s (program and its helpers)")
+        print(f"small animation: {spent:.2f} CPU-s in 12 s (program and its helpers)")
         d.grab(*d.extents(frame)).save("advert-budget-small-animation")
         first = self.grab(panel)
         desktop.wait_for(lambda: self.grab(panel).rgb != first.rgb, "the advert to move on", 5)
