@@ -33,6 +33,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -116,6 +117,35 @@ protected:
     }
 };
 
+// Notes a button, touch or key going down on the view or on anything inside it: the person's
+// gesture, as the toolkit delivers only real input. Watched application-wide, because the widget
+// that takes the page's input comes late and may be replaced: a press must not slip past before
+// that widget is followed.
+class TViewGestures : public QObject {
+public:
+    QPointer<QWidget> View;
+    std::function<void()> OnGesture;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            break;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->isAutoRepeat()) return false;
+            break;
+        default:
+            return false;
+        }
+        if (View && watched->isWidgetType() &&
+            (watched == View || View->isAncestorOf(static_cast<QWidget *>(watched))))
+            OnGesture();
+        return false;
+    }
+};
+
 // Every page of ours shares one profile that keeps nothing on disk.
 QWebEngineProfile *Profile() {
     static QPointer<QWebEngineProfile> profile;
@@ -172,6 +202,7 @@ public:
         // Nothing reaches the policy while the view goes.
         if (qApp) disconnect(qApp, nullptr, this, nullptr);
         if (qApp) qApp->removeEventFilter(&FPersonInput);
+        if (qApp) qApp->removeEventFilter(&FViewGestures);
         if (FView) FView->removeEventFilter(this);
         if (FPage) FPage->disconnect(this);
         delete FFrame.data();
@@ -246,6 +277,7 @@ private:
     TPageBudget FBudget{FBudgetWindowMs};
     QTimer FBudgetTimer;
     TPersonInput FPersonInput;
+    TViewGestures FViewGestures;
     TSelfNavigationBound FSelfNavigations{FBudgetWindowMs};
 };
 
@@ -319,6 +351,9 @@ void TEngineBrowser::CreateView() {
     FView->setAcceptDrops(false);
 
     FView->installEventFilter(this);
+    FViewGestures.View = FView;
+    FViewGestures.OnGesture = [this] { Gesture(); };
+    qApp->installEventFilter(&FViewGestures);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { FocusChanged(now); });
 
@@ -469,22 +504,6 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
     // has gone to the screen.
     if (watched == FFrame && event->type() == QEvent::Paint && !FView)
         QTimer::singleShot(0, this, &TEngineBrowser::CreateView);
-    if (watched == FFocusProxy.data()) {
-        // Input the toolkit delivers comes from the user; a page's scripted clicks never do.
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin:
-            Gesture();
-            break;
-        case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat()) Gesture();
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
     if (FQuiet && FContainer && watched == FContainer->parentWidget() &&
         (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange))
         QTimer::singleShot(0, this, [this] {
@@ -516,11 +535,8 @@ bool TEngineBrowser::eventFilter(QObject *watched, QEvent *event) {
 void TEngineBrowser::WatchFocusProxy() {
     QWidget *proxy = FView ? FView->focusProxy() : nullptr;
     if (proxy == FFocusProxy) return;
-    if (FFocusProxy) FFocusProxy->removeEventFilter(this);
     FFocusProxy = proxy;
-    if (!proxy) return;
-    proxy->installEventFilter(this);
-    proxy->setAcceptDrops(false);
+    if (proxy) proxy->setAcceptDrops(false);
 }
 
 void TEngineBrowser::FocusChanged(QWidget *now) {
