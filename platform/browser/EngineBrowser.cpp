@@ -89,57 +89,41 @@ qint64 CurrentThreadId() {
 #endif
 }
 
-// Notes input from the person anywhere in the program; a page's scripted events never reach
-// the toolkit.
+// Input from the person, as the toolkit delivers it (a page's scripted events never reach the
+// toolkit). Any of it anywhere in the program is noted for the budget; a button, touch or key
+// going down on the view or on anything inside it is a gesture. Watched application-wide, because
+// the widget that takes the page's input comes late and may be replaced: a press must not slip
+// past before that widget is followed.
 class TPersonInput : public QObject {
 public:
     bool Acted = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            Acted = true;
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Notes a button, touch or key going down on the view or on anything inside it: the person's
-// gesture, as the toolkit delivers only real input. Watched application-wide, because the widget
-// that takes the page's input comes late and may be replaced: a press must not slip past before
-// that widget is followed.
-class TViewGestures : public QObject {
-public:
     QPointer<QWidget> View;
     std::function<void()> OnGesture;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        bool down = false;
         switch (event->type()) {
+        case QEvent::KeyPress:
+            down = !static_cast<QKeyEvent *>(event)->isAutoRepeat();
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
+            down = true;
             break;
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(event)->isAutoRepeat()) return false;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
             break;
         default:
             return false;
         }
-        if (View && watched->isWidgetType() &&
+        Acted = true;
+        if (down && View && OnGesture && watched->isWidgetType() &&
             (watched == View || View->isAncestorOf(static_cast<QWidget *>(watched))))
             OnGesture();
         return false;
@@ -202,7 +186,6 @@ public:
         // Nothing reaches the policy while the view goes.
         if (qApp) disconnect(qApp, nullptr, this, nullptr);
         if (qApp) qApp->removeEventFilter(&FPersonInput);
-        if (qApp) qApp->removeEventFilter(&FViewGestures);
         if (FView) FView->removeEventFilter(this);
         if (FPage) FPage->disconnect(this);
         delete FFrame.data();
@@ -277,7 +260,6 @@ private:
     TPageBudget FBudget{FBudgetWindowMs};
     QTimer FBudgetTimer;
     TPersonInput FPersonInput;
-    TViewGestures FViewGestures;
     TSelfNavigationBound FSelfNavigations{FBudgetWindowMs};
 };
 
@@ -351,9 +333,9 @@ void TEngineBrowser::CreateView() {
     FView->setAcceptDrops(false);
 
     FView->installEventFilter(this);
-    FViewGestures.View = FView;
-    FViewGestures.OnGesture = [this] { Gesture(); };
-    qApp->installEventFilter(&FViewGestures);
+    FPersonInput.View = FView;
+    FPersonInput.OnGesture = [this] { Gesture(); };
+    qApp->installEventFilter(&FPersonInput);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { FocusChanged(now); });
 
@@ -366,7 +348,6 @@ void TEngineBrowser::CreateView() {
 void TEngineBrowser::StartBudget() {
     // Counting starts once the engine has started: that is the program's cost, not the page's.
     if (!FMainThread) return; // no per-thread CPU to read on this system
-    qApp->installEventFilter(&FPersonInput);
     connect(&FBudgetTimer, &QTimer::timeout, this, &TEngineBrowser::SampleBudget);
     // As many samples in a shortened window as in the real one.
     FBudgetTimer.start(int(kBudgetSampleMs * FBudgetWindowMs / TPageBudget::WindowMs));
