@@ -5,7 +5,7 @@ desktop entry's StartupWMClass and its icon carries every size of the package's 
 Wayland the window's app id is the desktop entry's name; the Windows icon resource holds the same
 sizes; the manual names the site's addresses.
 
-Usage: identity_check.py UNPACKED_ROOT SOURCE_DIR
+Usage: own-display identity_check.py UNPACKED_ROOT SOURCE_DIR (the X checks use $DISPLAY)
 The program runs without a network (its own network namespace) on a display of its own.
 """
 
@@ -156,28 +156,24 @@ def icon_set(root):
 def check_x11_window(root, folder):
     from Xlib import X, display
 
-    read_fd, write_fd = os.pipe()
-    xvfb = running(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten",
-                    "tcp"], subprocess.DEVNULL, pass_fds=[write_fd])
-    with xvfb, os.fdopen(read_fd) as numbers:
-        os.close(write_fd)
-        number = numbers.readline().strip()
-        env = dict(session(folder), DISPLAY=f":{number}", QT_QPA_PLATFORM="xcb")
-        log = open(os.path.join(folder, "x11.log"), "w")
-        with running(offline([f"{root}/usr/bin/haoma"]), log, env=env):
-            connection = display.Display(f":{number}")
-            screen = connection.screen().root
+    # The display is the one this check runs on: an Xvfb of its own (tests/support/own-display).
+    number = os.environ["DISPLAY"].lstrip(":")
+    env = dict(session(folder), DISPLAY=f":{number}", QT_QPA_PLATFORM="xcb")
+    log = open(os.path.join(folder, "x11.log"), "w")
+    with running(offline([f"{root}/usr/bin/haoma"]), log, env=env):
+        connection = display.Display(f":{number}")
+        screen = connection.screen().root
 
-            def window():
-                for child in screen.query_tree().children:
-                    if child.get_attributes().map_state == X.IsViewable and child.get_wm_class():
-                        return child
-                return None
+        def window():
+            for child in screen.query_tree().children:
+                if child.get_attributes().map_state == X.IsViewable and child.get_wm_class():
+                    return child
+            return None
 
-            mapped = wait_for(window, "the program's window on X11")
-            instance, wm_class = mapped.get_wm_class()
-            icon = mapped.get_full_property(connection.intern_atom("_NET_WM_ICON"),
-                                            X.AnyPropertyType)
+        mapped = wait_for(window, "the program's window on X11")
+        instance, wm_class = mapped.get_wm_class()
+        icon = mapped.get_full_property(connection.intern_atom("_NET_WM_ICON"),
+                                        X.AnyPropertyType)
     startup_class = desktop_entry(root).get("StartupWMClass")
     check(wm_class == startup_class, f"the window's class is {wm_class}, the desktop entry's "
           f"StartupWMClass {startup_class}")

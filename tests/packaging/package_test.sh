@@ -15,7 +15,8 @@ deb=$(scripts/package --from "$tree" "$work/deb" | tail -n 1)
 echo "package: $deb"
 dpkg-deb -x "$deb" "$work/unpacked"
 # How a desktop knows the program: metainfo, bash completion, window class, icon sizes, app id.
-/usr/bin/python3 tests/packaging/identity_check.py "$work/unpacked" "$source_dir"
+tests/support/own-display --screen 1024x768x24 /usr/bin/python3 tests/packaging/identity_check.py \
+  "$work/unpacked" "$source_dir"
 entry=$work/unpacked/usr/share/applications/org.haoma.Haoma.desktop
 metainfo=$work/unpacked/usr/share/metainfo/org.haoma.Haoma.metainfo.xml
 
