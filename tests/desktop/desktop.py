@@ -236,25 +236,9 @@ class Desktop:
         return False
 
     def _start_xvfb(self, env):
-        """Starts Xvfb on a display number of its own and returns the number once it answers.
-        Not `-displayfd`: with it Xvfb takes no lock and tries a number by its abstract socket,
-        which each network namespace has apart, and so takes the socket file of a server outside
-        (or of one still closing) that holds the same number. An explicit one is locked first; a
-        random one, well above those people and xvfb-run use, is hardly ever held (then the next
-        try)."""
-        for _ in range(20):
-            number = random.randrange(1000, 31000)
-            proc = self._spawn(["Xvfb", f":{number}", "-screen", "0", self.screen, "-nolisten",
-                                "tcp", "-auth", "/dev/null"], env, stderr=subprocess.DEVNULL)
-            deadline = time.monotonic() + 60
-            while proc.poll() is None and time.monotonic() < deadline:
-                if _lock_holder(number) == proc.pid and _answers(number):
-                    return number
-                time.sleep(0.02)
-            with contextlib.suppress(ProcessLookupError):
-                os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-        raise RuntimeError("Xvfb did not start")
+        """Starts Xvfb on a display number of its own and returns the number once it answers."""
+        return start_xvfb(self.screen,
+                          lambda args: self._spawn(args, env, stderr=subprocess.DEVNULL))[1]
 
     def _spawn(self, args, env, **kw):
         proc = subprocess.Popen(args, env=env, start_new_session=True, **kw)
@@ -559,6 +543,28 @@ def session():
         _SESSION.append(Desktop(PROGRAM[0]).__enter__())
         atexit.register(lambda: _SESSION[0].__exit__(None, None, None))
     return _SESSION[0]
+
+
+def start_xvfb(screen, spawn):
+    """Starts Xvfb through spawn (which starts a command in a session of its own) on a display
+    number of its own, and returns its process and the number once it answers.
+    Not `-displayfd`: with it Xvfb takes no lock and tries a number by its abstract socket, which
+    each network namespace has apart, and so takes the socket file of a server outside (or of one
+    still closing) that holds the same number. An explicit one is locked first; a random one, well
+    above those people and xvfb-run use, is hardly ever held (then the next try)."""
+    for _ in range(20):
+        number = random.randrange(1000, 31000)
+        proc = spawn(["Xvfb", f":{number}", "-screen", "0", screen, "-nolisten", "tcp", "-auth",
+                      "/dev/null"])
+        deadline = time.monotonic() + 60
+        while proc.poll() is None and time.monotonic() < deadline:
+            if _lock_holder(number) == proc.pid and _answers(number):
+                return proc, number
+            time.sleep(0.02)
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    raise RuntimeError("Xvfb did not start")
 
 
 def _lock_holder(number):

@@ -3,8 +3,9 @@
 
 Usage: test_command_line.py HAOMA XWATCH
 HAOMA is the built program; XWATCH the helper that reports the first window mapped on a display
-and closes it as a window manager would. The test starts its own Xvfb servers (free display
-numbers through -displayfd) and needs only python3's standard library.
+and closes it as a window manager would. The test starts its own Xvfb servers, each on a display
+number of its own as the desktop harness starts them (desktop.start_xvfb), and needs only
+python3's standard library.
 """
 
 import os
@@ -15,6 +16,8 @@ import sys
 import tempfile
 import time
 import unittest
+
+import desktop
 
 PROGRAM = ""
 XWATCH = ""
@@ -55,18 +58,11 @@ class Xvfb:
         self.screen = screen  # xvfb-run's default
 
     def __enter__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen,
-             "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.process.kill()
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.process, number = desktop.start_xvfb(
+            self.screen, lambda args: subprocess.Popen(args, start_new_session=True,
+                                                       stdout=subprocess.DEVNULL,
+                                                       stderr=subprocess.DEVNULL))
+        self.display = f":{number}"
         return self
 
     def __exit__(self, *exc):
